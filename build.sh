@@ -1,0 +1,38 @@
+#!/usr/bin/env bash
+# Sets a Debian 12 machine up for phystest, builds it, then starts it or runs every test.
+#   ./build.sh run    install what is missing, build, start phystest
+#   ./build.sh test   install what is missing, build, run every test headless
+set -euo pipefail
+cd "$(dirname "$0")"
+
+mode=${1:-}
+case "$mode" in
+run | test) ;;
+*)
+    echo "usage: $0 run|test" >&2
+    exit 2
+    ;;
+esac
+
+# Build tools, Qt 6, the font embedded at build time, and what the end-to-end tests drive.
+packages=(cmake g++ make qt6-base-dev libgl-dev fonts-liberation2 xvfb xauth x11-utils)
+missing=()
+for p in "${packages[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+done
+if ((${#missing[@]})); then
+    sudo=
+    [ "$(id -u)" -eq 0 ] || sudo=sudo
+    echo "Installing: ${missing[*]}"
+    $sudo apt-get update -q
+    $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}"
+fi
+
+jobs=$(nproc)
+cmake -S . -B build/default -DCMAKE_BUILD_TYPE=RelWithDebInfo
+cmake --build build/default --parallel "$jobs"
+
+if [ "$mode" = run ]; then
+    exec build/default/app/phystest
+fi
+ctest --test-dir build/default --output-on-failure --parallel "$jobs"
