@@ -15,7 +15,7 @@ run | test) ;;
 esac
 
 # Build tools, Qt 6, the font embedded at build time, and what the end-to-end tests drive.
-packages=(cmake g++ make qt6-base-dev libgl-dev fonts-liberation2 xvfb xauth x11-utils)
+packages=(cmake g++ make qt6-base-dev libgl-dev fonts-liberation2 xvfb xauth python3-xlib)
 missing=()
 for p in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")

@@ -1,0 +1,70 @@
+#include "application.h"
+
+#include "form.h"
+#include "showmessage.h"
+
+#include <QDir>
+#include <QFontDatabase>
+#include <QPointer>
+
+#include <exception>
+
+namespace {
+QPointer<TForm> mainForm;
+}
+
+QString applicationTitle(const QString &executablePath)
+{
+    QString name = QDir::fromNativeSeparators(executablePath);
+    name = name.mid(name.lastIndexOf(u'/') + 1);
+    name.truncate(name.indexOf(u'.')); // -1 keeps the name whole
+    if (name.isEmpty())
+        return name;
+    // The first character may be a surrogate pair; it keeps its case as a whole.
+    const qsizetype first = name.at(0).isHighSurrogate() && name.size() > 1 ? 2 : 1;
+    return name.left(first) + name.mid(first).toLower();
+}
+
+TApplication::TApplication(char *programName)
+    : TPrivateArguments(programName), QApplication(argc, argv)
+{
+    // The title must be known before the first window is created: X11 fixes the window
+    // class from it then.
+    setApplicationName(applicationTitle(QFile::decodeName(programName)));
+    setQuitOnLastWindowClosed(false);
+    for (const char *face : {":/fonts/LiberationSans-Regular.ttf", ":/fonts/LiberationSans-Bold.ttf"})
+        QFontDatabase::addApplicationFont(QString::fromLatin1(face));
+    // The layout is measured in this face; the metrics-compatible embedded one stands in.
+    QFont::insertSubstitution(QStringLiteral("MS Sans Serif"), QStringLiteral("Liberation Sans"));
+}
+
+QString TApplication::Title()
+{
+    return applicationName();
+}
+
+TForm *TApplication::MainForm()
+{
+    return mainForm;
+}
+
+void TApplication::formCreated(TForm *form)
+{
+    if (!mainForm)
+        mainForm = form;
+}
+
+bool TApplication::notify(QObject *receiver, QEvent *event)
+{
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (...) {
+        reportHandlerException(std::current_exception());
+    }
+    return false;
+}
+
+void TApplication::ShowException(const QString &what)
+{
+    ShowMessage(what, MessageKind::Error);
+}

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QApplication>
+#include <QString>
+
+class TForm;
+
+// What a QApplication is given instead of the real command line, so that no argument,
+// Qt's own options included, changes anything. A base of TApplication so that it is
+// constructed before QApplication, which keeps a reference to argc.
+struct TPrivateArguments
+{
+    explicit TPrivateArguments(char *programName) : argv{programName, nullptr} {}
+    int argc = 1;
+    char *argv[2];
+};
+
+// The application object: title, icon, main form, event loop, and the error box for
+// exceptions that escape an event handler.
+class TApplication : private TPrivateArguments, public QApplication
+{
+public:
+    explicit TApplication(char *programName);
+
+    // The title by the executable-name rule; caption of every message box.
+    static QString Title();
+    // The first form created; closing it ends the application.
+    static TForm *MainForm();
+
+    bool notify(QObject *receiver, QEvent *event) override;
+
+    // Reports an exception in the error box and lets the event loop go on.
+    static void ShowException(const QString &what);
+
+private:
+    friend class TForm;
+    static void formCreated(TForm *form);
+};
+
+// The title from a path to the executable: the file name without directory, cut at its
+// first full stop, every character after the first in lower case.
+QString applicationTitle(const QString &executablePath);

@@ -1,0 +1,13 @@
+#pragma once
+
+#include "wincontrol.h"
+
+#include <QPushButton>
+
+// A push button, pressed by a click, or by Enter or Space while it has the focus. It is
+// never a form's default or cancel button.
+class TButton : public TWinControl<QPushButton>
+{
+public:
+    explicit TButton(QWidget *parent);
+};

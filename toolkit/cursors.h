@@ -1,0 +1,7 @@
+#pragma once
+
+#include <Qt>
+
+using TCursor = Qt::CursorShape;
+
+inline constexpr TCursor crHandPoint = Qt::PointingHandCursor;

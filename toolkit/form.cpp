@@ -1,0 +1,61 @@
+#include "form.h"
+
+#include "application.h"
+#include "screencentre.h"
+
+#include <QCloseEvent>
+#include <QTimer>
+
+TForm::TForm()
+{
+    TApplication::formCreated(this);
+}
+
+void TForm::setDialogFrame(const QSize &clientSize)
+{
+    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowCloseButtonHint);
+    setFixedSize(clientSize);
+}
+
+void TForm::setScreenCentred()
+{
+    m_centreAtFirstShow = true;
+}
+
+void TForm::setVisible(bool visible)
+{
+    if (visible && !m_shown) {
+        m_shown = true;
+        if (m_centreAtFirstShow)
+            centreOnScreen(this);
+    }
+    QWidget::setVisible(visible);
+}
+
+void TForm::changeEvent(QEvent *event)
+{
+    // Some window managers still offer minimise and maximise; the frame has neither.
+    if (event->type() == QEvent::WindowStateChange &&
+        (windowState() & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen)))
+        QTimer::singleShot(0, this, [this] { setWindowState(Qt::WindowNoState); });
+    QWidget::changeEvent(event);
+}
+
+void TForm::closeEvent(QCloseEvent *event)
+{
+    event->accept();
+    if (this == TApplication::MainForm())
+        QCoreApplication::quit();
+}
+
+void reportHandlerException(std::exception_ptr error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception &e) {
+        TApplication::ShowException(QString::fromUtf8(e.what()));
+    } catch (...) {
+        TApplication::ShowException(QStringLiteral("Unknown error"));
+    }
+}

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QAbstractButton>
+#include <QWidget>
+
+#include <exception>
+
+using TObject = QObject;
+
+// A top-level window of the program. The first one created is the application's main form:
+// closing it, by any road, ends the event loop.
+class TForm : public QWidget
+{
+public:
+    TForm();
+
+    // A fixed dialog frame around a client area of this size: no resizing, only the close
+    // box and the system menu, never minimised or maximised by the frame.
+    void setDialogFrame(const QSize &clientSize);
+    // Centred on the primary screen when first shown, and only then.
+    void setScreenCentred();
+
+    void setVisible(bool visible) override;
+
+protected:
+    void changeEvent(QEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    bool m_centreAtFirstShow = false;
+    bool m_shown = false;
+};
+
+void reportHandlerException(std::exception_ptr error);
+
+// Binds a button's click to a handler of the form, which gets the button as its sender. An
+// exception escaping the handler is reported and the event loop goes on.
+template <class Form>
+void onClick(QAbstractButton *control, Form *form, void (Form::*handler)(TObject *))
+{
+    QObject::connect(control, &QAbstractButton::clicked, form, [=] {
+        try {
+            (form->*handler)(control);
+        } catch (...) {
+            reportHandlerException(std::current_exception());
+        }
+    });
+}

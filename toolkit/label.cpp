@@ -1,0 +1,56 @@
+#include "label.h"
+
+#include <QEvent>
+#include <QPainter>
+
+TLabel::TLabel(QWidget *parent) : TGraphicControl(parent), m_fontColor(colorValue(clWindowText))
+{
+    autoSize();
+}
+
+void TLabel::setCaption(const QString &caption)
+{
+    m_caption = caption;
+    autoSize();
+    update();
+}
+
+void TLabel::setWordWrap(bool wrap)
+{
+    m_wordWrap = wrap;
+    autoSize();
+}
+
+void TLabel::setFontColor(TColor color)
+{
+    m_fontColor = colorValue(color);
+    update();
+}
+
+void TLabel::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::FontChange)
+        autoSize();
+    TGraphicControl::changeEvent(event);
+}
+
+int TLabel::textFlags() const
+{
+    return Qt::AlignLeft | Qt::AlignTop | Qt::TextShowMnemonic |
+           (m_wordWrap ? Qt::TextWordWrap : 0);
+}
+
+void TLabel::autoSize()
+{
+    // An empty caption still measures as one blank; trailing blanks count.
+    const QString measured = m_caption.isEmpty() ? QStringLiteral(" ") : m_caption;
+    const QRect bounds(0, 0, m_wordWrap ? width() : 0, 1 << 20);
+    resize(fontMetrics().boundingRect(bounds, textFlags(), measured).size());
+}
+
+void TLabel::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setPen(m_fontColor);
+    painter.drawText(rect(), textFlags(), m_caption);
+}

@@ -1,0 +1,32 @@
+#pragma once
+
+#include "colors.h"
+#include "graphiccontrol.h"
+
+#include <QString>
+
+// A transparent text that sizes itself to its caption, keeping its left and top edges.
+// "&" underlines the next character; "&&" shows one "&".
+class TLabel : public TGraphicControl
+{
+public:
+    explicit TLabel(QWidget *parent);
+
+    QString caption() const { return m_caption; }
+    void setCaption(const QString &caption);
+    // Wraps at word boundaries within the current width, growing downwards.
+    void setWordWrap(bool wrap);
+    void setFontColor(TColor color);
+
+protected:
+    void changeEvent(QEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    int textFlags() const;
+    void autoSize();
+
+    QString m_caption;
+    bool m_wordWrap = false;
+    QColor m_fontColor;
+};

@@ -1,0 +1,20 @@
+#pragma once
+
+#include "wincontrol.h"
+
+#include <QRadioButton>
+
+// An option button; the option buttons of one parent form a group in which at most one is
+// selected. It is a tab stop only while selected, and a click anywhere on it selects it.
+class TRadioButton : public TWinControl<QRadioButton>
+{
+public:
+    explicit TRadioButton(QWidget *parent);
+
+    // Qt refuses to uncheck the checked button of an exclusive group.
+    void deselect();
+    void setColors(const QColor &background, const QColor &text);
+
+protected:
+    bool hitButton(const QPoint &pos) const override;
+};

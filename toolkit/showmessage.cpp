@@ -1,0 +1,83 @@
+#include "showmessage.h"
+
+#include "application.h"
+#include "form.h"
+#include "screencentre.h"
+
+#include <QDialog>
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QScreen>
+#include <QStyle>
+#include <QVBoxLayout>
+
+namespace {
+
+// Bounds the wait for the window manager to hand the activation back after the box.
+constexpr int ReactivationTimeoutMs = 500;
+
+class MessageBox : public QDialog
+{
+public:
+    MessageBox(const QString &text, MessageKind kind, QWidget *owner)
+        : QDialog(owner, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                             Qt::WindowCloseButtonHint)
+    {
+        setWindowTitle(TApplication::Title());
+        setWindowModality(Qt::ApplicationModal);
+
+        auto *label = new QLabel(this);
+        label->setTextFormat(Qt::PlainText);
+        label->setWordWrap(true);
+        label->setFont(QApplication::font("QMessageBoxLabel"));
+        label->setText(text);
+        const int wrapWidth = QGuiApplication::primaryScreen()->geometry().width() / 2;
+        label->setFixedSize(label->fontMetrics()
+                                .boundingRect(QRect(0, 0, wrapWidth, 1 << 20), Qt::TextWordWrap, text)
+                                .size());
+
+        auto *ok = new QPushButton(QStringLiteral("OK"), this);
+        ok->setDefault(true);
+        connect(ok, &QPushButton::clicked, this, &QDialog::accept);
+
+        auto *textRow = new QHBoxLayout;
+        if (kind == MessageKind::Error) {
+            auto *icon = new QLabel(this);
+            const int extent = style()->pixelMetric(QStyle::PM_MessageBoxIconSize);
+            icon->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxCritical).pixmap(extent));
+            textRow->addWidget(icon, 0, Qt::AlignTop);
+        }
+        textRow->addWidget(label);
+        auto *layout = new QVBoxLayout(this);
+        layout->setSizeConstraint(QLayout::SetFixedSize);
+        layout->addLayout(textRow);
+        layout->addWidget(ok, 0, Qt::AlignHCenter);
+    }
+};
+
+} // namespace
+
+void ShowMessage(const QString &text, MessageKind kind)
+{
+    QPointer<QWidget> previous = QApplication::activeWindow();
+    QWidget *owner = previous ? previous.data() : TApplication::MainForm();
+    {
+        MessageBox box(text, kind, owner);
+        box.adjustSize();
+        centreOnScreen(&box);
+        box.exec();
+    }
+    // The window manager activates the previous window only some time after the box has
+    // gone; wait for it, so that the focus is back on its control before the caller goes on.
+    if (!previous)
+        return;
+    previous->activateWindow();
+    QElapsedTimer waited;
+    waited.start();
+    while (previous && !previous->isActiveWindow() && waited.elapsed() < ReactivationTimeoutMs)
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 20);
+}
