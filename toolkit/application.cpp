@@ -17,7 +17,8 @@ QString applicationTitle(const QString &executablePath)
 {
     QString name = QDir::fromNativeSeparators(executablePath);
     name = name.mid(name.lastIndexOf(u'/') + 1);
-    name.truncate(name.indexOf(u'.')); // -1 keeps the name whole
+    if (const qsizetype stop = name.indexOf(u'.'); stop >= 0)
+        name.truncate(stop);
     if (name.isEmpty())
         return name;
     // The first character may be a surrogate pair; it keeps its case as a whole.
@@ -32,7 +33,8 @@ TApplication::TApplication(char *programName)
     // class from it then.
     setApplicationName(applicationTitle(QFile::decodeName(programName)));
     setQuitOnLastWindowClosed(false);
-    for (const char *face : {":/fonts/LiberationSans-Regular.ttf", ":/fonts/LiberationSans-Bold.ttf"})
+    for (const char *face :
+         {":/fonts/LiberationSans-Regular.ttf", ":/fonts/LiberationSans-Bold.ttf"})
         QFontDatabase::addApplicationFont(QString::fromLatin1(face));
     // The layout is measured in this face; the metrics-compatible embedded one stands in.
     QFont::insertSubstitution(QStringLiteral("MS Sans Serif"), QStringLiteral("Liberation Sans"));

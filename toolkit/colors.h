@@ -3,7 +3,8 @@
 #include <QColor>
 
 // The system colours the window is described in, read from the palette in force.
-enum TColor {
+enum TColor
+{
     clInfoBk,       // tooltip background
     clHotLight,     // hyperlinks and hot-tracked items
     clWindowText,   // text in windows

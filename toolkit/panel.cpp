@@ -2,7 +2,8 @@
 
 #include <QPainter>
 
-TPanel::TPanel(QWidget *parent) : TWinControl<QWidget>(parent), m_color(palette().color(QPalette::Button))
+TPanel::TPanel(QWidget *parent)
+    : TWinControl<QWidget>(parent), m_color(palette().color(QPalette::Button))
 {
 }
 

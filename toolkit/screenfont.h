@@ -3,7 +3,11 @@
 #include <QFont>
 #include <QString>
 
-enum class FontStyle { Regular, Bold };
+enum class FontStyle
+{
+    Regular,
+    Bold
+};
 
 // A font given as face and negative character height in pixels (-11 is 8 pt at 96 dpi).
 // Full hinting keeps advances whole pixels, so captions measure the same on every machine.

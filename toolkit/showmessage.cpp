@@ -36,9 +36,10 @@ public:
         label->setFont(QApplication::font("QMessageBoxLabel"));
         label->setText(text);
         const int wrapWidth = QGuiApplication::primaryScreen()->geometry().width() / 2;
-        label->setFixedSize(label->fontMetrics()
-                                .boundingRect(QRect(0, 0, wrapWidth, 1 << 20), Qt::TextWordWrap, text)
-                                .size());
+        label->setFixedSize(
+            label->fontMetrics()
+                .boundingRect(QRect(0, 0, wrapWidth, 1 << 20), Qt::TextWordWrap, text)
+                .size());
 
         auto *ok = new QPushButton(QStringLiteral("OK"), this);
         ok->setDefault(true);

@@ -2,7 +2,11 @@
 
 #include <QString>
 
-enum class MessageKind { Plain, Error };
+enum class MessageKind
+{
+    Plain,
+    Error
+};
 
 // The modal message box: the text wrapped to at most half the screen's width, the application
 // title as caption, one "OK" that is default and cancel, centred on the screen. Returns once

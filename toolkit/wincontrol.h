@@ -6,8 +6,7 @@
 // A control with a window of its own, on top of a Qt widget class. Windowed siblings stack
 // in creation order. Hiding the control that holds the focus, or its container, leaves the
 // focus on the form with no control focused; Qt would pass it on to the next tab stop.
-template <class QtWidget>
-class TWinControl : public QtWidget
+template <class QtWidget> class TWinControl : public QtWidget
 {
 public:
     explicit TWinControl(QWidget *parent) : QtWidget(parent) {}

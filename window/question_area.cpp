@@ -6,15 +6,42 @@
 
 #include <optional>
 
-void TForm1::Button1Click(TObject *) { nextButtonClick(); }
-void TForm1::Button2Click(TObject *) { nextButtonClick(); }
-void TForm1::Button3Click(TObject *) { nextButtonClick(); }
-void TForm1::Button4Click(TObject *) { nextButtonClick(); }
-void TForm1::Button5Click(TObject *) { nextButtonClick(); }
-void TForm1::Button6Click(TObject *) { nextButtonClick(); }
-void TForm1::Button7Click(TObject *) { nextButtonClick(); }
-void TForm1::Button8Click(TObject *) { nextButtonClick(); }
-void TForm1::Button9Click(TObject *) { nextButtonClick(); }
+void TForm1::Button1Click(TObject *)
+{
+    nextButtonClick();
+}
+void TForm1::Button2Click(TObject *)
+{
+    nextButtonClick();
+}
+void TForm1::Button3Click(TObject *)
+{
+    nextButtonClick();
+}
+void TForm1::Button4Click(TObject *)
+{
+    nextButtonClick();
+}
+void TForm1::Button5Click(TObject *)
+{
+    nextButtonClick();
+}
+void TForm1::Button6Click(TObject *)
+{
+    nextButtonClick();
+}
+void TForm1::Button7Click(TObject *)
+{
+    nextButtonClick();
+}
+void TForm1::Button8Click(TObject *)
+{
+    nextButtonClick();
+}
+void TForm1::Button9Click(TObject *)
+{
+    nextButtonClick();
+}
 
 void TForm1::scoreSelectedOption()
 {

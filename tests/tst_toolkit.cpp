@@ -1,0 +1,340 @@
+#include "application.h"
+#include "button.h"
+#include "edit.h"
+#include "form.h"
+#include "label.h"
+#include "messageboxcloser.h"
+#include "panel.h"
+#include "radiobutton.h"
+#include "screenfont.h"
+#include "showmessage.h"
+#include "testmain.h"
+
+#include <QDir>
+#include <QFontInfo>
+#include <QLabel>
+#include <QPushButton>
+#include <QScreen>
+#include <QTest>
+#include <QTimer>
+
+#include <stdexcept>
+
+using Dismiss = MessageBoxCloser::Dismiss;
+
+namespace {
+
+// A form of the program's kind with a handler that the tests make throw or count.
+class SmallForm : public TForm
+{
+public:
+    SmallForm()
+    {
+        setDialogFrame({300, 200});
+        first = new TButton(this);
+        first->setGeometry(10, 10, 80, 25);
+        second = new TButton(this);
+        second->setGeometry(10, 50, 80, 25);
+        onClick(first, this, &SmallForm::firstClick);
+    }
+
+    void firstClick(TObject *)
+    {
+        ++clicks;
+        if (throwing)
+            throw std::runtime_error("handler failed");
+    }
+
+    TButton *first;
+    TButton *second;
+    int clicks = 0;
+    bool throwing = false;
+};
+
+void click(QWidget *control)
+{
+    QWidget *window = control->window();
+    QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {},
+                      control->mapTo(window, control->rect().center()));
+}
+
+} // namespace
+
+class TestToolkit : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void cleanup() { QVERIFY(QApplication::topLevelWidgets().isEmpty()); }
+
+    void title_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("upper case with extension") << "TEST.EXE"
+                                                   << "Test";
+        QTest::newRow("mixed case") << "/opt/games/PhysTest.exe"
+                                    << "Phystest";
+        QTest::newRow("cut at the first full stop") << "quiz.old.exe"
+                                                    << "quiz";
+        QTest::newRow("no full stop") << "TESTER"
+                                      << "Tester";
+        QTest::newRow("first character keeps its case") << "./phystest"
+                                                        << "phystest";
+        QTest::newRow("Cyrillic") << "/usr/bin/ФИЗИКА.bin"
+                                  << "Физика";
+        QTest::newRow("directory with a full stop") << "/home/a.b/Quiz"
+                                                    << "Quiz";
+    }
+    void title()
+    {
+        QFETCH(QString, path);
+        QFETCH(QString, title);
+        QCOMPARE(applicationTitle(QDir::toNativeSeparators(path)), title);
+    }
+
+    void applicationIdentity()
+    {
+        QCOMPARE(TApplication::Title(), QStringLiteral("tst_toolkit"));
+        // The embedded face stands in for the one the layout was measured in.
+        QCOMPARE(QFontInfo(screenFont(QStringLiteral("MS Sans Serif"), -11)).family(),
+                 QStringLiteral("Liberation Sans"));
+    }
+
+    void labelSizesToCaption_data()
+    {
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("plain") << "Фамилия"
+                               << "Фамилия";
+        QTest::newRow("empty measures one blank") << ""
+                                                  << " ";
+        QTest::newRow("trailing blank counts") << "Ваша оценка - "
+                                               << "Ваша оценка - ";
+        QTest::newRow("ampersand marks the next character") << "A&BC"
+                                                            << "ABC";
+        QTest::newRow("double ampersand shows one") << "R&&D"
+                                                    << "R&D";
+    }
+    void labelSizesToCaption()
+    {
+        QFETCH(QString, caption);
+        QFETCH(QString, shown);
+        QWidget parent;
+        TLabel label(&parent);
+        label.setFont(screenFont(QStringLiteral("MS Sans Serif"), -19));
+        label.move(30, 40);
+        label.setCaption(QStringLiteral("a much longer caption than any of the rows"));
+        label.setCaption(caption);
+        const QFontMetrics metrics(label.font());
+        QCOMPARE(label.pos(), QPoint(30, 40));
+        QCOMPARE(label.width(), metrics.horizontalAdvance(shown));
+        QCOMPARE(label.height(), metrics.boundingRect(QRect(), 0, shown).height());
+    }
+
+    void wrappingLabelGrowsDownwards()
+    {
+        QWidget parent;
+        TLabel label(&parent);
+        label.setFont(screenFont(QStringLiteral("MS Sans Serif"), -19));
+        label.move(10, 20);
+        label.setCaption(QStringLiteral("Из 10 предложенных вопросов вы ответили на"));
+        label.resize(232, 48);
+        label.setWordWrap(true);
+        const int line = QFontMetrics(label.font()).lineSpacing();
+        QCOMPARE(label.pos(), QPoint(10, 20));
+        QVERIFY(label.width() <= 232);
+        QCOMPARE(label.height(), 2 * line);
+    }
+
+    void graphicControlsLieBeneathWindowedOnes()
+    {
+        QWidget parent;
+        parent.resize(200, 100);
+        auto *button = new TButton(&parent);
+        button->setGeometry(0, 0, 100, 30);
+        // Created after the button, yet beneath it; the second label above the first.
+        auto *below = new TLabel(&parent);
+        below->setCaption(QStringLiteral("first label, long enough"));
+        auto *above = new TLabel(&parent);
+        above->setCaption(QStringLiteral("second"));
+        auto *later = new TButton(&parent);
+        later->setGeometry(150, 0, 40, 30);
+        QCOMPARE(parent.childAt(5, 5), button);
+        const QObjectList order = parent.children();
+        QCOMPARE(order, (QObjectList{below, above, button, later}));
+    }
+
+    void hidingTheFocusedControlLeavesNoControlFocused()
+    {
+        SmallForm form;
+        auto *panel = new TPanel(&form);
+        panel->setGeometry(100, 10, 150, 100);
+        auto *edit = new TEdit(panel);
+        edit->setGeometry(10, 10, 100, 21);
+        form.show();
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+        QCOMPARE(QApplication::focusWidget(), form.first);
+
+        form.first->hide();
+        QCOMPARE(QApplication::focusWidget(), nullptr);
+        QVERIFY(form.isActiveWindow());
+
+        edit->setFocus();
+        QCOMPARE(QApplication::focusWidget(), edit);
+        panel->hide();
+        QCOMPARE(QApplication::focusWidget(), nullptr);
+        // Tab goes on from the start of the chain to the first visible tab stop.
+        QTest::keyClick(form.windowHandle(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), form.second);
+    }
+
+    void optionButtons()
+    {
+        TForm form;
+        form.setDialogFrame({300, 100});
+        auto *one = new TRadioButton(&form);
+        one->setGeometry(0, 0, 300, 17);
+        auto *two = new TRadioButton(&form);
+        two->setGeometry(0, 40, 300, 17);
+        auto *button = new TButton(&form);
+        button->setGeometry(0, 70, 80, 25);
+        form.show();
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+        // No option selected: none is a tab stop, so the button gets the initial focus.
+        QCOMPARE(QApplication::focusWidget(), button);
+
+        // A click at the far right end, away from mark and text, selects.
+        QTest::mouseClick(form.windowHandle(), Qt::LeftButton, {}, QPoint(290, 48));
+        QVERIFY(two->isChecked());
+        QTest::mouseClick(form.windowHandle(), Qt::LeftButton, {}, QPoint(290, 8));
+        QVERIFY(one->isChecked());
+        QVERIFY(!two->isChecked());
+        QVERIFY(one->focusPolicy() & Qt::TabFocus);
+        QVERIFY(!(two->focusPolicy() & Qt::TabFocus));
+
+        one->deselect();
+        QVERIFY(!one->isChecked() && !two->isChecked());
+        QVERIFY(!(one->focusPolicy() & Qt::TabFocus));
+        two->setChecked(true);
+        one->setChecked(true);
+        QVERIFY(!two->isChecked()); // still one group after deselecting
+    }
+
+    void messageBox_data()
+    {
+        QTest::addColumn<Dismiss>("how");
+        QTest::newRow("Enter") << Dismiss::Enter;
+        QTest::newRow("Esc") << Dismiss::Escape;
+        QTest::newRow("Space") << Dismiss::Space;
+        QTest::newRow("click on OK") << Dismiss::Click;
+        QTest::newRow("close box") << Dismiss::CloseBox;
+    }
+    void messageBox()
+    {
+        QFETCH(Dismiss, how);
+        SmallForm form;
+        form.show();
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+        form.second->setFocus();
+
+        MessageBoxCloser closer(how);
+        QRect boxFrame;
+        bool iconShown = true;
+        closer.whileShown = [&](QWidget *box) {
+            boxFrame = box->frameGeometry();
+            iconShown = false;
+            for (const QLabel *label : box->findChildren<QLabel *>())
+                iconShown = iconShown || !label->pixmap().isNull();
+            QVERIFY(box->isModal());
+            QCOMPARE(box->windowModality(), Qt::ApplicationModal);
+            QVERIFY(box->findChild<QPushButton *>()->isDefault());
+        };
+        ShowMessage(QStringLiteral("Вы не заполняли все поля"));
+
+        QCOMPARE(closer.seen.size(), 1);
+        QCOMPARE(closer.seen[0].caption, TApplication::Title());
+        QCOMPARE(closer.seen[0].text, QStringLiteral("Вы не заполняли все поля"));
+        QCOMPARE(closer.seen[0].buttons, QStringList{QStringLiteral("OK")});
+        QVERIFY(!iconShown);
+        const QRect screen = QGuiApplication::primaryScreen()->geometry();
+        QVERIFY(qAbs(boxFrame.center().x() - screen.center().x()) <= 1);
+        QVERIFY(qAbs(boxFrame.center().y() - screen.center().y()) <= 1);
+        // Back where the person was.
+        QTRY_VERIFY(form.isActiveWindow());
+        QCOMPARE(QApplication::focusWidget(), form.second);
+        QVERIFY(QApplication::activeModalWidget() == nullptr);
+    }
+
+    void messageBoxWrapsAtHalfTheScreen()
+    {
+        SmallForm form;
+        form.show();
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+        MessageBoxCloser closer;
+        int labelWidth = 0;
+        closer.whileShown = [&](QWidget *box) {
+            labelWidth = box->findChild<QLabel *>()->width();
+        };
+        const QString text = QStringLiteral("Вы ошиблись! Правильный ответ: ").repeated(20);
+        ShowMessage(text);
+        QCOMPARE(closer.seen.value(0).text, text);
+        const int half = QGuiApplication::primaryScreen()->geometry().width() / 2;
+        QVERIFY2(labelWidth <= half && labelWidth > half * 3 / 4,
+                 qPrintable(QString::number(labelWidth)));
+    }
+
+    void exceptionInAHandlerIsReportedAndTheLoopGoesOn()
+    {
+        SmallForm form;
+        form.throwing = true;
+        form.show();
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+        MessageBoxCloser closer;
+        click(form.first);
+        QCOMPARE(closer.seen.size(), 1);
+        QCOMPARE(closer.seen[0].caption, TApplication::Title());
+        QCOMPARE(closer.seen[0].text, QStringLiteral("handler failed"));
+
+        form.throwing = false;
+        click(form.first);
+        QCOMPARE(form.clicks, 2);
+        QCOMPARE(closer.seen.size(), 1);
+    }
+
+    void closingTheMainFormEndsTheLoopWithZero()
+    {
+        auto *form = new SmallForm;
+        form->setAttribute(Qt::WA_DeleteOnClose);
+        QCOMPARE(TApplication::MainForm(), form);
+        SmallForm other; // not the main form: closing it ends nothing
+        other.show();
+        form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form));
+        QTimer::singleShot(0, &other, &QWidget::close);
+        QTimer::singleShot(10, form, [form] {
+            QCloseEvent close;
+            QApplication::sendEvent(form->windowHandle(), &close);
+        });
+        QCOMPARE(QApplication::exec(), 0);
+        QVERIFY(TApplication::MainForm() == nullptr);
+    }
+
+    void dialogFrame()
+    {
+        SmallForm form;
+        QCOMPARE(form.minimumSize(), QSize(300, 200));
+        QCOMPARE(form.maximumSize(), QSize(300, 200));
+        const Qt::WindowFlags flags = form.windowFlags();
+        QVERIFY(flags & Qt::WindowCloseButtonHint);
+        QVERIFY(!(flags & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint |
+                           Qt::WindowContextHelpButtonHint)));
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        form.setWindowState(Qt::WindowMinimized);
+        QTRY_COMPARE(form.windowState(), Qt::WindowNoState);
+    }
+};
+
+PHYSTEST_MAIN(TestToolkit)
+#include "tst_toolkit.moc"
