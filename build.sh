@@ -14,8 +14,13 @@ run | test) ;;
     ;;
 esac
 
-# Build tools, Qt 6, the font embedded at build time, and what the end-to-end tests drive.
-packages=(cmake g++ make qt6-base-dev libgl-dev fonts-liberation2 xvfb xauth python3-xlib)
+# Build tools, Qt 6 and the font embedded at build time; the tests also need an X server and
+# its client library for the end-to-end runs, and the validators and packaging tools.
+packages=(cmake g++ make qt6-base-dev libgl-dev fonts-liberation2)
+if [ "$mode" = test ]; then
+    packages+=(xvfb xauth python3 python3-xlib desktop-file-utils appstream dpkg-dev
+        binutils-mingw-w64-x86-64)
+fi
 missing=()
 for p in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")

@@ -1,4 +1,4 @@
-#include "form1.h"
+#include "formdriver.h"
 #include "messageboxcloser.h"
 #include "testmain.h"
 #include "testrun.h"
@@ -85,43 +85,27 @@ const char *kindOf(const QWidget *control)
     return "?";
 }
 
-QString focusName()
-{
-    QWidget *focused = QApplication::focusWidget();
-    return focused ? focused->objectName() : QStringLiteral("(none)");
-}
-
 } // namespace
 
 class TestFrame : public QObject
 {
     Q_OBJECT
 
-    std::unique_ptr<phystest::TestRun> run;
-    std::unique_ptr<TForm1> form;
+    FormDriver driver;
+    const std::unique_ptr<phystest::TestRun> &run = driver.run;
+    const std::unique_ptr<TForm1> &form = driver.form;
 
-    void click(QWidget *control)
-    {
-        QTest::mouseClick(form->windowHandle(), Qt::LeftButton, {},
-                          control->mapTo(form.get(), control->rect().center()));
-    }
+    static QString focusName() { return FormDriver::focusName(); }
     QColor pixel(const QImage &shot, QPoint at) const
     {
         return shot.pixelColor(at * shot.devicePixelRatio());
     }
 
 private slots:
-    void init()
-    {
-        run = std::make_unique<phystest::TestRun>();
-        form = std::make_unique<TForm1>(*run);
-        form->show();
-        QVERIFY(QTest::qWaitForWindowActive(form.get()));
-    }
+    void init() { QVERIFY(driver.start()); }
     void cleanup()
     {
-        form.reset();
-        run.reset();
+        driver.stop();
         QVERIFY(QApplication::topLevelWidgets().isEmpty());
     }
 
@@ -219,15 +203,12 @@ private slots:
         QFETCH(QStringList, order);
         QCOMPARE(focusName(), QStringLiteral("Button1"));
         if (!selected.isEmpty()) {
-            // By its uncovered left end: the panel lies over its middle.
-            QTest::mouseClick(form->windowHandle(), Qt::LeftButton, {},
-                              form->findChild<QWidget *>(selected)->geometry().topLeft() +
-                                  QPoint(20, 8));
+            driver.selectOption(selected.back().digitValue());
             QCOMPARE(focusName(), selected);
         }
         QStringList visited;
         for (qsizetype i = 0; i < order.size(); ++i) {
-            QTest::keyClick(form->windowHandle(), Qt::Key_Tab);
+            driver.key(Qt::Key_Tab);
             visited << focusName();
         }
         QCOMPARE(visited, order);
@@ -236,7 +217,7 @@ private slots:
         order << (selected.isEmpty() ? QStringLiteral("Button1") : selected);
         visited.clear();
         for (qsizetype i = 0; i < order.size(); ++i) {
-            QTest::keyClick(form->windowHandle(), Qt::Key_Backtab, Qt::ShiftModifier);
+            driver.key(Qt::Key_Backtab, Qt::ShiftModifier);
             visited << focusName();
         }
         QCOMPARE(visited, order);
@@ -286,18 +267,15 @@ private slots:
         QFETCH(int, answered);
         QFETCH(bool, byCloseBox);
         MessageBoxCloser closer;
-        const TButton *next[] = {form->Button1, form->Button2, form->Button3, form->Button4,
-                                 form->Button5, form->Button6, form->Button7, form->Button8,
-                                 form->Button9, form->Button10};
         for (int k = 0; k < answered; ++k)
-            click(const_cast<TButton *>(next[k]));
+            driver.pressNext();
         QCOMPARE(run->currentQuestion(), qMin(answered + 1, 10));
         QTimer::singleShot(0, form.get(), [&] {
             if (byCloseBox) {
                 QCloseEvent close;
                 QApplication::sendEvent(form->windowHandle(), &close);
             } else {
-                click(form->Button21);
+                driver.click(form->Button21);
             }
         });
         QCOMPARE(QApplication::exec(), 0);
@@ -306,7 +284,7 @@ private slots:
 
     void escapePressesNothing()
     {
-        QTest::keyClick(form->windowHandle(), Qt::Key_Escape);
+        driver.key(Qt::Key_Escape);
         QVERIFY(form->isVisible());
         QCOMPARE(run->currentQuestion(), 1);
     }
