@@ -1,5 +1,6 @@
 #include "application.h"
 
+#include "accessibility.h"
 #include "form.h"
 #include "showmessage.h"
 
@@ -38,6 +39,7 @@ TApplication::TApplication(char *programName)
         QFontDatabase::addApplicationFont(QString::fromLatin1(face));
     // The layout is measured in this face; the metrics-compatible embedded one stands in.
     QFont::insertSubstitution(QStringLiteral("MS Sans Serif"), QStringLiteral("Liberation Sans"));
+    installAccessibility();
 }
 
 QString TApplication::Title()

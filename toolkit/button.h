@@ -10,4 +10,8 @@ class TButton : public TWinControl<QPushButton>
 {
 public:
     explicit TButton(QWidget *parent);
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
 };

@@ -1,9 +1,12 @@
 #include "form.h"
 
 #include "application.h"
+#include "radiobutton.h"
 #include "screencentre.h"
 
+#include <QApplication>
 #include <QCloseEvent>
+#include <QKeyEvent>
 #include <QTimer>
 
 TForm::TForm()
@@ -47,6 +50,29 @@ void TForm::closeEvent(QCloseEvent *event)
     event->accept();
     if (this == TApplication::MainForm())
         QCoreApplication::quit();
+}
+
+void TForm::keyPressEvent(QKeyEvent *event)
+{
+    const bool forward = event->key() == Qt::Key_Right || event->key() == Qt::Key_Down;
+    const bool backward = event->key() == Qt::Key_Left || event->key() == Qt::Key_Up;
+    QWidget *from = QApplication::focusWidget();
+    if ((!forward && !backward) || !from || from->window() != this) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    for (QWidget *to = from;;) {
+        to = forward ? to->nextInFocusChain() : to->previousInFocusChain();
+        if (to == from)
+            return;
+        if (to->window() == this && to->isVisible() && to->isEnabled() &&
+            to->focusPolicy() != Qt::NoFocus) {
+            to->setFocus(forward ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+            if (auto *option = dynamic_cast<TRadioButton *>(to))
+                option->setChecked(true);
+            return;
+        }
+    }
 }
 
 void reportHandlerException(std::exception_ptr error)

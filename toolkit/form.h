@@ -25,6 +25,9 @@ public:
 protected:
     void changeEvent(QEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
+    // Arrow keys left by the buttons move the focus to the next or previous control in tab
+    // order, tab stop or not; an option button reached so is selected.
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     bool m_centreAtFirstShow = false;

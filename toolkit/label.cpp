@@ -1,5 +1,6 @@
 #include "label.h"
 
+#include <QAccessible>
 #include <QEvent>
 #include <QPainter>
 
@@ -13,6 +14,27 @@ void TLabel::setCaption(const QString &caption)
     m_caption = caption;
     autoSize();
     update();
+    if (m_focusControl)
+        m_focusControl->setAccessibleName(displayedCaption());
+    QAccessibleEvent event(this, QAccessible::NameChanged);
+    QAccessible::updateAccessibility(&event);
+}
+
+QString TLabel::displayedCaption() const
+{
+    QString shown;
+    for (qsizetype i = 0; i < m_caption.size(); ++i) {
+        if (m_caption[i] == u'&' && ++i == m_caption.size())
+            break; // a trailing lone "&" shows nothing
+        shown += m_caption[i];
+    }
+    return shown;
+}
+
+void TLabel::setFocusControl(QWidget *control)
+{
+    m_focusControl = control;
+    control->setAccessibleName(displayedCaption());
 }
 
 void TLabel::setWordWrap(bool wrap)

@@ -3,6 +3,7 @@
 #include "colors.h"
 #include "graphiccontrol.h"
 
+#include <QPointer>
 #include <QString>
 
 // A transparent text that sizes itself to its caption, keeping its left and top edges.
@@ -14,6 +15,10 @@ public:
 
     QString caption() const { return m_caption; }
     void setCaption(const QString &caption);
+    // The caption as a person reads it: accelerator marks resolved.
+    QString displayedCaption() const;
+    // The control this label names, for assistive technology.
+    void setFocusControl(QWidget *control);
     // Wraps at word boundaries within the current width, growing downwards.
     void setWordWrap(bool wrap);
     void setFontColor(TColor color);
@@ -29,4 +34,5 @@ private:
     QString m_caption;
     bool m_wordWrap = false;
     QColor m_fontColor;
+    QPointer<QWidget> m_focusControl;
 };

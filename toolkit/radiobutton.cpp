@@ -1,5 +1,7 @@
 #include "radiobutton.h"
 
+#include "focusframe.h"
+
 TRadioButton::TRadioButton(QWidget *parent) : TWinControl<QRadioButton>(parent)
 {
     setFocusPolicy(Qt::ClickFocus);
@@ -27,4 +29,17 @@ void TRadioButton::setColors(const QColor &background, const QColor &text)
 bool TRadioButton::hitButton(const QPoint &pos) const
 {
     return rect().contains(pos);
+}
+
+void TRadioButton::keyPressEvent(QKeyEvent *event)
+{
+    if (!leaveArrowKeyToForm(event))
+        TWinControl<QRadioButton>::keyPressEvent(event);
+}
+
+void TRadioButton::paintEvent(QPaintEvent *event)
+{
+    TWinControl<QRadioButton>::paintEvent(event);
+    if (hasFocus())
+        drawFocusFrame(this, rect(), palette().color(QPalette::WindowText));
 }

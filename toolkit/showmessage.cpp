@@ -4,6 +4,7 @@
 #include "form.h"
 #include "screencentre.h"
 
+#include <QAccessible>
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QGuiApplication>
@@ -57,6 +58,16 @@ public:
         layout->setSizeConstraint(QLayout::SetFixedSize);
         layout->addLayout(textRow);
         layout->addWidget(ok, 0, Qt::AlignHCenter);
+        setAccessibleDescription(text);
+    }
+
+protected:
+    void showEvent(QShowEvent *event) override
+    {
+        QDialog::showEvent(event);
+        // As the platform's own message boxes do, so that a screen reader reads it at once.
+        QAccessibleEvent alert(this, QAccessible::Alert);
+        QAccessible::updateAccessibility(&alert);
     }
 };
 

@@ -1,7 +1,24 @@
 #pragma once
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QWidget>
+
+// Arrow keys on a button move the focus through the form's controls, which the form does;
+// true when the event is such a key, now left to the form.
+inline bool leaveArrowKeyToForm(QKeyEvent *event)
+{
+    switch (event->key()) {
+    case Qt::Key_Left:
+    case Qt::Key_Right:
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+        event->ignore();
+        return true;
+    default:
+        return false;
+    }
+}
 
 // A control with a window of its own, on top of a Qt widget class. Windowed siblings stack
 // in creation order. Hiding the control that holds the focus, or its container, leaves the

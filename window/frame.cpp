@@ -140,6 +140,9 @@ TForm1::TForm1(phystest::TestRun &run) : m_run(run)
     Edit3 = makeControl<TEdit>(Panel1, QStringLiteral("Edit3"), {88, 120, 209, 21});
     Button11 =
         makeButton(Panel1, QStringLiteral("Button11"), {152, 160, 75, 25}, QStringLiteral("ОК"));
+    Label8->setFocusControl(Edit1);
+    Label9->setFocusControl(Edit2);
+    Label10->setFocusControl(Edit3);
     onClick(Button11, this, &TForm1::Button11Click);
 
     showQuestion(phystest::questionAt(m_run.currentQuestion()));

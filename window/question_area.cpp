@@ -1,5 +1,6 @@
 #include "form1.h"
 
+#include "accessibility.h"
 #include "questionbank.h"
 #include "showmessage.h"
 #include "testrun.h"
@@ -75,6 +76,7 @@ void TForm1::showQuestion(const phystest::Question &question)
     for (std::size_t i = 0; i < options.size(); ++i)
         options[i]->setText(QString::fromStdString(question.options[i]));
     BitBtn1->click();
+    announce(Memo1, Memo1->toPlainText());
 }
 
 void TForm1::BitBtn1Click(TObject *)

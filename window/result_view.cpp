@@ -1,5 +1,6 @@
 #include "form1.h"
 
+#include "accessibility.h"
 #include "grading.h"
 #include "testrun.h"
 
@@ -19,4 +20,8 @@ void TForm1::Button10Click(TObject *)
     if (const auto grade = phystest::gradeFor(m_run.correctCount()))
         Label6->setCaption(QString::fromStdString(*grade));
     Button10->hide();
+    announce(Label11, QStringList{Label11->displayedCaption(), Label2->displayedCaption(),
+                                  Label3->displayedCaption(), Label1->displayedCaption(),
+                                  Label6->displayedCaption()}
+                          .join(u' '));
 }

@@ -1,0 +1,54 @@
+#include "accessibility.h"
+
+#include "image.h"
+#include "label.h"
+
+#include <QAccessible>
+#include <QAccessibleWidget>
+#include <QtGlobal>
+
+namespace {
+
+// A label reads as static text with its caption as shown; its rectangle is the widget's.
+class LabelAccessible : public QAccessibleWidget
+{
+public:
+    explicit LabelAccessible(TLabel *label) : QAccessibleWidget(label, QAccessible::StaticText) {}
+
+    QString text(QAccessible::Text kind) const override
+    {
+        if (kind == QAccessible::Name)
+            return static_cast<const TLabel *>(widget())->displayedCaption();
+        return QAccessibleWidget::text(kind);
+    }
+};
+
+QAccessibleInterface *graphicControlAccessible(const QString &, QObject *object)
+{
+    if (auto *label = dynamic_cast<TLabel *>(object))
+        return new LabelAccessible(label);
+    if (auto *image = dynamic_cast<TImage *>(object))
+        return new QAccessibleWidget(image, QAccessible::Graphic);
+    return nullptr;
+}
+
+} // namespace
+
+void installAccessibility()
+{
+    QAccessible::installFactory(graphicControlAccessible);
+}
+
+void announce(QWidget *source, const QString &text)
+{
+#if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
+    QAccessibleAnnouncementEvent event(source, text);
+    QAccessible::updateAccessibility(&event);
+#else
+    // Readers speak a changed description of the object that has their attention.
+    QWidget *window = source->window();
+    window->setAccessibleDescription(text);
+    QAccessibleEvent event(window, QAccessible::DescriptionChanged);
+    QAccessible::updateAccessibility(&event);
+#endif
+}
