@@ -18,7 +18,7 @@ esac
 # its client library for the end-to-end runs, and the validators and packaging tools.
 packages=(cmake g++ make qt6-base-dev libgl-dev fonts-liberation2)
 if [ "$mode" = test ]; then
-    packages+=(xvfb xauth python3 python3-xlib desktop-file-utils appstream dpkg-dev
+    packages+=(qt6-base-private-dev xvfb xauth python3 python3-xlib desktop-file-utils appstream dpkg-dev
         binutils-mingw-w64-x86-64)
 fi
 missing=()

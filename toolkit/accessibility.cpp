@@ -45,10 +45,8 @@ void announce(QWidget *source, const QString &text)
     QAccessibleAnnouncementEvent event(source, text);
     QAccessible::updateAccessibility(&event);
 #else
-    // Readers speak a changed description of the object that has their attention.
-    QWidget *window = source->window();
-    window->setAccessibleDescription(text);
-    QAccessibleEvent event(window, QAccessible::DescriptionChanged);
-    QAccessible::updateAccessibility(&event);
+    // Readers speak a changed description of the object that has their attention; Qt raises
+    // the event for it.
+    source->window()->setAccessibleDescription(text);
 #endif
 }
