@@ -1,0 +1,157 @@
+"""The built phystest in a real X session (Xvfb, no window manager): its window, its
+message boxes, and how it ends.
+
+Usage: test_window.py PATH_TO_PHYSTEST [unittest options]
+"""
+
+import contextlib
+import os
+import sys
+import time
+import unittest
+
+sys.dont_write_bytecode = True  # runs from the source tree; leave no __pycache__ there
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from xsession import Program, XServer, wait_until  # noqa: E402
+
+PHYSTEST = None  # set from the command line
+
+SCREEN = (1024, 768)
+CLIENT = (755, 492)
+TITLE = "Тест"
+# The executable is called phystest, so that is the application title and the window class.
+APP_TITLE = "phystest"
+WM_CLASS = ("phystest", "phystest")
+
+# Points in the window's client area, clear of the registration panel (168..536 × 168..368)
+# that lies over the question area at start.
+NEXT = (195, 377)  # the next button, 160,360 70×25; all ten lie on the same place
+EXIT = (709, 468)  # "Выход", 672,456 75×25
+
+
+def option(n):
+    """A point on option button n (1 to 5), left of the panel."""
+    return (80, 152 + 40 * (n - 1) + 8)
+
+
+# Client-area rendering is compared only once it has stopped changing.
+def settled_capture(server, window, timeout=10.0):
+    previous = [None]
+
+    def stable():
+        time.sleep(0.1)
+        now = server.capture(window)
+        same = now == previous[0] and len(set(now[::4 * 97])) > 1
+        previous[0] = now
+        return now if same else None
+
+    return wait_until(stable, timeout, "the window's picture to settle")
+
+
+class WindowTest(unittest.TestCase):
+    @contextlib.contextmanager
+    def running(self, *args):
+        """A fresh X server with phystest started on it and its window mapped."""
+        with XServer(*SCREEN) as server, Program(server, [PHYSTEST, *args], wm_class=WM_CLASS) as app:
+            app.wait_for_main_window()
+            yield app
+
+    def assert_frame(self, app):
+        x, w = app.server, app.main_window
+        self.assertEqual(x.text_property(w, "WM_NAME"), TITLE)
+        self.assertEqual(x.text_property(w, "_NET_WM_NAME"), TITLE)
+        self.assertEqual(x.wm_class(w), WM_CLASS)
+        # No window manager: the client area is the whole window and stays where it was put.
+        centred = ((SCREEN[0] - CLIENT[0]) // 2, (SCREEN[1] - CLIENT[1]) // 2)
+        self.assertEqual(x.geometry(w), (*centred, *CLIENT))
+        hints = x.normal_hints(w)
+        self.assertIsNotNone(hints, "no WM_NORMAL_HINTS")
+        p_min_size, p_max_size = 16, 32
+        self.assertTrue(hints.flags & p_min_size and hints.flags & p_max_size, hints.flags)
+        self.assertEqual((hints.min_width, hints.min_height), CLIENT)
+        self.assertEqual((hints.max_width, hints.max_height), CLIENT)
+        self.assertEqual(len(app.windows()), 1, "more than the one window at start")
+
+    def dismiss_box(self, app, when):
+        """Waits for the message box, checks its identity and place, and presses Enter on it."""
+        x = app.server
+        try:
+            box = app.wait_for_other_window()
+            wait_until(lambda: getattr(x.input_focus(), "id", None) == box.id, 10,
+                       "the message box to take the keyboard focus")
+        except TimeoutError as e:
+            self.fail(f"{when}: {e}")
+        self.assertEqual(x.text_property(box, "WM_NAME"), APP_TITLE, when)
+        self.assertEqual(x.wm_class(box), WM_CLASS, when)
+        bx, by, bw, bh = x.geometry(box)
+        self.assertEqual((bx, by), ((SCREEN[0] - bw) // 2, (SCREEN[1] - bh) // 2),
+                         f"{when}: box not centred on the screen")
+        x.key("Return")
+        app.wait_until_gone(box)
+        time.sleep(0.2)  # a person's pace; input meanwhile would only queue up
+        return box
+
+    def close_and_expect_0(self, app, how):
+        if how == "close box":
+            app.server.delete_window(app.main_window)
+        else:
+            app.click(*EXIT)
+        self.assertEqual(app.wait_exit(10), 0, app.output())
+
+    def test_window_title_class_size_and_place(self):
+        with self.running() as app:
+            self.assert_frame(app)
+            self.close_and_expect_0(app, "close box")
+
+    def test_closing_ends_with_status_0(self):
+        def answer_a_few(app):
+            # Right (no box), wrong (a box), right: the program is in the middle of the test.
+            for chosen, box in ((4, False), (1, True), (4, False)):
+                app.click(*option(chosen))
+                app.click(*NEXT)
+                if box:
+                    self.dismiss_box(app, "after a wrong answer")
+
+        cases = (
+            ("close box at start", None, "close box"),
+            ("Выход at start", None, "Выход"),
+            ("Выход after three answers", answer_a_few, "Выход"),
+            ("close box after three answers", answer_a_few, "close box"),
+        )
+        for name, before, how in cases:
+            with self.subTest(name), self.running() as app:
+                if before:
+                    before(app)
+                self.close_and_expect_0(app, how)
+
+    def test_arguments_change_nothing(self):
+        with self.running() as app:
+            plain = settled_capture(app.server, app.main_window)
+            self.close_and_expect_0(app, "close box")
+        with self.running("-title", "Foo", "-geometry", "300x200+5+5", "-reverse",
+                          "-style", "windows", "foo.txt") as app:
+            self.assert_frame(app)
+            # -reverse would mirror the layout and -style repaint the controls.
+            self.assertTrue(settled_capture(app.server, app.main_window) == plain,
+                            "the window looks different when started with arguments")
+            self.close_and_expect_0(app, "close box")
+
+    def test_whole_test_without_choosing(self):
+        with self.running() as app:
+            for question in range(1, 11):
+                app.click(*NEXT)
+                self.dismiss_box(app, f"question {question} left unanswered")
+            self.assertTrue(app.running(), app.output())
+            # The question area is gone: where the next button was, a click brings up nothing.
+            app.click(*NEXT)
+            time.sleep(0.5)
+            self.assertEqual(len(app.windows()), 1, "a window besides the test window")
+            self.assertTrue(app.running(), app.output())
+            self.close_and_expect_0(app, "close box")
+
+
+if __name__ == "__main__":
+    if len(sys.argv) < 2 or sys.argv[1].startswith("-"):
+        sys.exit(__doc__.strip())
+    PHYSTEST = os.path.abspath(sys.argv.pop(1))
+    unittest.main()
