@@ -1,4 +1,5 @@
 #include "formdriver.h"
+#include "ink.h"
 #include "testmain.h"
 
 #include <QScreen>
@@ -13,16 +14,9 @@ class TestHighDpi : public QObject
     const std::unique_ptr<TForm1> &form = driver.form;
     qreal scale = 1;
 
-    // The bounding box of what was drawn over the picture inside a control's rectangle.
-    QRect inkBox(const QImage &shot, const QImage &picture, const QRect &logical) const
+    QRect inkIn(const QImage &shot, const QImage &picture, const QRect &logical) const
     {
-        const QRect area(logical.topLeft() * scale, logical.size() * scale);
-        QRect box;
-        for (int x = area.left(); x <= area.right(); ++x)
-            for (int y = area.top(); y <= area.bottom(); ++y)
-                if (shot.pixel(x, y) != picture.pixel(x, y))
-                    box |= QRect(x, y, 1, 1);
-        return box;
+        return inkBox(shot, picture, QRect(logical.topLeft() * scale, logical.size() * scale));
     }
 
 private slots:
@@ -41,7 +35,7 @@ private slots:
         QCOMPARE(shot.size(), (QSizeF(755, 492) * scale).toSize());
         const QImage picture = form->Image1->grab().toImage();
         // The title keeps its place and its size relative to the window.
-        const QRect title = inkBox(shot, picture, form->Label4->geometry());
+        const QRect title = inkIn(shot, picture, form->Label4->geometry());
         QVERIFY(!title.isEmpty());
         const QRectF logical(title.topLeft() / scale, title.size() / scale);
         QVERIFY2(qAbs(logical.left() - 224) <= 3 &&

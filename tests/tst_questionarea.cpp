@@ -1,4 +1,5 @@
 #include "formdriver.h"
+#include "ink.h"
 #include "messageboxcloser.h"
 #include "questionbank.h"
 #include "testmain.h"
@@ -293,23 +294,18 @@ private slots:
         form->Panel1->hide();
         const QImage shot = form->grab().toImage();
         const QImage picture = form->Image1->grab().toImage();
-        const auto inkBox = [&](const QRect &area) {
-            QRect box;
-            for (int x = area.left(); x <= area.right(); ++x)
-                for (int y = area.top(); y <= area.bottom(); ++y)
-                    if (shot.pixelColor(x, y) != picture.pixelColor(x, y))
-                        box |= QRect(x, y, 1, 1);
-            return box;
+        const auto ink = [&](const QRect &area) {
+            return inkBox(shot, picture, area);
         };
         const QRect sentence = form->Label2->geometry();
         const int line = QFontMetrics(form->Label2->font()).lineSpacing();
-        const QRect lastLine = inkBox({sentence.left(), sentence.bottom() - line + 1, 250, line});
-        const QRect count = inkBox(form->Label3->geometry());
+        const QRect lastLine = ink({sentence.left(), sentence.bottom() - line + 1, 250, line});
+        const QRect count = ink(form->Label3->geometry());
         QVERIFY(!lastLine.isEmpty() && !count.isEmpty());
         QVERIFY2(count.left() > lastLine.right(), "count right of the sentence");
         QVERIFY2(count.left() - lastLine.right() < 40, "count beside the sentence");
         QVERIFY2(qAbs(count.bottom() - lastLine.bottom()) <= 3, "count on the last line");
-        QVERIFY(inkBox(form->Label6->geometry()).left() > inkBox(form->Label1->geometry()).right());
+        QVERIFY(ink(form->Label6->geometry()).left() > ink(form->Label1->geometry()).right());
         QVERIFY(form->Label2->cursor().shape() == Qt::PointingHandCursor);
     }
 };
