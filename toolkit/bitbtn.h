@@ -5,6 +5,8 @@
 // A push button that may carry a picture; without one it behaves as TButton.
 class TBitBtn : public TButton
 {
+    Q_OBJECT
+
 public:
     using TButton::TButton;
 };

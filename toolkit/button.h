@@ -8,6 +8,8 @@
 // never a form's default or cancel button.
 class TButton : public TWinControl<QPushButton>
 {
+    Q_OBJECT
+
 public:
     explicit TButton(QWidget *parent);
 

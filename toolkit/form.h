@@ -11,6 +11,8 @@ using TObject = QObject;
 // closing it, by any road, ends the event loop.
 class TForm : public QWidget
 {
+    Q_OBJECT
+
 public:
     TForm();
 

@@ -7,6 +7,8 @@
 // controls created before it; being transparent, it shows what lies beneath it.
 class TGraphicControl : public QWidget
 {
+    Q_OBJECT
+
 public:
     explicit TGraphicControl(QWidget *parent);
 };

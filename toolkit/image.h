@@ -9,6 +9,8 @@
 // for the size and device pixel ratio it is painted at, not on every paint.
 class TImage : public TGraphicControl
 {
+    Q_OBJECT
+
 public:
     explicit TImage(QWidget *parent);
 

@@ -10,6 +10,8 @@
 // "&" underlines the next character; "&&" shows one "&".
 class TLabel : public TGraphicControl
 {
+    Q_OBJECT
+
 public:
     explicit TLabel(QWidget *parent);
 

@@ -8,6 +8,8 @@
 // A container filled with one colour inside a raised bevel one pixel wide; no caption.
 class TPanel : public TWinControl<QWidget>
 {
+    Q_OBJECT
+
 public:
     explicit TPanel(QWidget *parent);
 

@@ -8,6 +8,8 @@
 // selected. It is a tab stop only while selected, and a click anywhere on it selects it.
 class TRadioButton : public TWinControl<QRadioButton>
 {
+    Q_OBJECT
+
 public:
     explicit TRadioButton(QWidget *parent);
 
