@@ -83,6 +83,9 @@ class WindowTest(unittest.TestCase):
             self.fail(f"{when}: {e}")
         self.assertEqual(x.text_property(box, "WM_NAME"), APP_TITLE, when)
         self.assertEqual(x.wm_class(box), WM_CLASS, when)
+        # Transient for the test window, so that task bars show no entry of its own.
+        transient_for = box.get_wm_transient_for()
+        self.assertEqual(getattr(transient_for, "id", None), app.main_window.id, when)
         bx, by, bw, bh = x.geometry(box)
         self.assertEqual((bx, by), ((SCREEN[0] - bw) // 2, (SCREEN[1] - bh) // 2),
                          f"{when}: box not centred on the screen")
