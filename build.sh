@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Sets a Debian 12 machine up for phystest, builds it, then starts it or runs every test.
 #   ./build.sh run    install what is missing, build, start phystest
-#   ./build.sh test   install what is missing, build, run every test headless
+#   ./build.sh test   install what is missing, build, run every test headless, then again in
+#                     a build with the address and undefined-behaviour sanitizers
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -41,3 +42,8 @@ if [ "$mode" = run ]; then
     exec build/default/app/phystest
 fi
 ctest --test-dir build/default --output-on-failure --parallel "$jobs"
+
+# Then the whole suite again under AddressSanitizer and UndefinedBehaviorSanitizer.
+cmake -S . -B build/asan -DCMAKE_BUILD_TYPE=Debug -DPHYSTEST_SANITIZE=ON
+cmake --build build/asan --parallel "$jobs"
+ctest --test-dir build/asan --output-on-failure --parallel "$jobs"

@@ -16,7 +16,8 @@ MessageBoxCloser::MessageBoxCloser(Dismiss how) : m_how(how)
 void MessageBoxCloser::poll()
 {
     QWidget *box = QApplication::activeModalWidget();
-    if (!box || box == m_handled || !box->isVisible() || !box->windowHandle())
+    // Keys reach a box only once it is in front, as a person's would.
+    if (!box || box == m_handled || !box->isVisible() || !box->isActiveWindow())
         return;
     m_handled = box;
 

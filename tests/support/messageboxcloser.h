@@ -11,8 +11,8 @@
 class QWidget;
 
 // Watches for modal boxes while alive and dismisses each the way a person would, recording
-// its caption and text. A box is handled once it is the active modal widget, polled every
-// 10 ms, so the test never races the box's own event loop.
+// its caption and text. A box is handled once it is the active modal widget and the active
+// window, polled every 10 ms, so the test never races the box's own event loop.
 class MessageBoxCloser : public QObject
 {
 public:
