@@ -1,5 +1,6 @@
 #include "accessibility.h"
 
+#include "form.h"
 #include "image.h"
 #include "label.h"
 
@@ -23,12 +24,15 @@ public:
     }
 };
 
-QAccessibleInterface *graphicControlAccessible(const QString &, QObject *object)
+QAccessibleInterface *controlAccessible(const QString &, QObject *object)
 {
     if (auto *label = dynamic_cast<TLabel *>(object))
         return new LabelAccessible(label);
     if (auto *image = dynamic_cast<TImage *>(object))
         return new QAccessibleWidget(image, QAccessible::Graphic);
+    // Qt reports a plain top-level widget as a filler, which readers don't take for a window.
+    if (auto *form = dynamic_cast<TForm *>(object))
+        return new QAccessibleWidget(form, QAccessible::Window);
     return nullptr;
 }
 
@@ -36,7 +40,7 @@ QAccessibleInterface *graphicControlAccessible(const QString &, QObject *object)
 
 void installAccessibility()
 {
-    QAccessible::installFactory(graphicControlAccessible);
+    QAccessible::installFactory(controlAccessible);
 }
 
 void announce(QWidget *source, const QString &text)

@@ -1,0 +1,321 @@
+"""The built phystest as a screen reader sees it: read over AT-SPI by a real client (pyatspi)
+on a private D-Bus session bus with its own accessibility bus, under a private Xvfb.
+
+Usage: test_atspi.py PATH_TO_PHYSTEST [unittest options]
+
+Needs Debian's at-spi2-core, dbus-daemon and python3-pyatspi, besides what xsession.py needs.
+"""
+
+import ctypes
+import os
+import select
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+import warnings
+
+sys.dont_write_bytecode = True  # runs from the source tree; leave no __pycache__ there
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from xsession import Program, XServer, end_process, wait_until  # noqa: E402
+
+PHYSTEST = None  # set from the command line
+pyatspi = None  # imported once the private bus is up: the client binds to a bus at first use
+Atspi = GLib = None
+
+TITLE = "Тест"
+WM_CLASS = ("phystest", "phystest")
+NEXT = (195, 377)  # the visible next button in the window's client area, clear of the panel
+TIMEOUT = 15.0
+ACCESSIBLE_DESCRIPTION = "object:property-change:accessible-description"
+
+LABELS = ["Тест по ФИЗИКЕ", "QUELMA EDUCATION",
+          "Регистрационная форма", "Фамилия", "Имя", "Отчество"]
+OPTIONS_1 = ["Инерция", "Электризация", "Трение", "Электромагнитная индукция", "Испарение"]
+BUTTONS = ["Далее  >>", "Выход", "ОК"]
+STEM_1 = ("1.Генератор тока -  прибор, предназначенный для преобразования \n"
+          "механической энергии в электрическую. Какое физическое явление \n"
+          "используется при работе генератора тока?")
+STEM_2 = ("2.Лёгкое проволочное кольцо подвешено на нити. "
+          "При выдвигании из кольца магнита южным полюсом оно будет...:")
+WRONG_1 = "Вы ошиблись! Правильный ответ: Электромагнитная индукция;"
+
+EVENTS = []  # description changes the client was told of, oldest first
+
+_libc = ctypes.CDLL(None, use_errno=True)
+PR_SET_PDEATHSIG, PR_SET_CHILD_SUBREAPER = 1, 36
+
+
+def _end_with_us():
+    """Run in a daemon before exec: if this process is killed outright (a test timeout), the
+    session bus goes too, and the accessibility bus and registry end with it."""
+    _libc.prctl(PR_SET_PDEATHSIG, signal.SIGTERM, 0, 0, 0)
+
+
+def _start_reporting_address(argv, env, log):
+    """Starts a daemon that writes its bus address to a descriptor; returns (process, address)."""
+    read_end, write_end = os.pipe()
+    try:
+        proc = subprocess.Popen(
+            [*argv, f"--print-address={write_end}"], env=env, pass_fds=(write_end,),
+            stdin=subprocess.DEVNULL, stdout=log, stderr=log, start_new_session=True,
+            preexec_fn=_end_with_us)
+        os.close(write_end)
+        write_end = None
+        address = b""
+        deadline = time.monotonic() + TIMEOUT
+        while not address.endswith(b"\n"):
+            left = deadline - time.monotonic()
+            if left <= 0 or not select.select([read_end], [], [], left)[0]:
+                end_process(proc)
+                raise TimeoutError(f"{argv[0]} reported no address")
+            chunk = os.read(read_end, 256)
+            if not chunk:
+                raise RuntimeError(f"{argv[0]} ended at start")
+            address += chunk
+        return proc, address.decode().strip()
+    finally:
+        os.close(read_end)
+        if write_end is not None:
+            os.close(write_end)
+
+
+def _reap_orphans(timeout=5.0):
+    """Collects what ended below us; the registry is started detached by the accessibility
+    bus and comes back to this process only because it is a subreaper. Runs after every
+    child of our own has been waited for, so all that is left are such orphans."""
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        try:
+            if os.waitid(os.P_ALL, 0, os.WEXITED | os.WNOHANG) is None:
+                time.sleep(0.02)
+        except ChildProcessError:
+            return
+
+
+def setUpModule():
+    global pyatspi, Atspi, GLib
+    # Detached children (the registry) are reparented here, so they can be waited for.
+    _libc.prctl(PR_SET_CHILD_SUBREAPER, 1, 0, 0, 0)
+    tmpdir = tempfile.mkdtemp(prefix="atspi-")
+    unittest.addModuleCleanup(shutil.rmtree, tmpdir, ignore_errors=True)
+    unittest.addModuleCleanup(_reap_orphans)
+    log = open(os.path.join(tmpdir, "bus.log"), "wb")
+    unittest.addModuleCleanup(log.close)
+    env = dict(os.environ, XDG_RUNTIME_DIR=tmpdir)
+    # Nothing may lead to the machine's buses: the client and the program find the
+    # accessibility bus through this session bus only.
+    for name in ("DISPLAY", "AT_SPI_BUS_ADDRESS", "DBUS_SESSION_BUS_ADDRESS"):
+        env.pop(name, None)
+    bus, address = _start_reporting_address(
+        ["dbus-daemon", "--session", "--nofork", f"--address=unix:dir={tmpdir}"], env, log)
+    unittest.addModuleCleanup(end_process, bus)
+    env["DBUS_SESSION_BUS_ADDRESS"] = address
+    launcher = subprocess.Popen(
+        ["/usr/libexec/at-spi-bus-launcher", "--launch-immediately"], env=env,
+        stdin=subprocess.DEVNULL, stdout=log, stderr=log, start_new_session=True,
+        preexec_fn=_end_with_us)
+    # Its group holds the accessibility bus and the registry that bus starts.
+    unittest.addModuleCleanup(end_process, launcher)
+    os.environ.clear()
+    os.environ.update(env)
+    # gi's importer predates the current import protocol and says so on every import.
+    warnings.filterwarnings("ignore", category=ImportWarning)
+    from gi.repository import Gio, GLib as glib
+    # Asked for before the launcher has the name, the session bus would start another one.
+    connection = Gio.DBusConnection.new_for_address_sync(
+        address, Gio.DBusConnectionFlags.AUTHENTICATION_CLIENT
+        | Gio.DBusConnectionFlags.MESSAGE_BUS_CONNECTION, None, None)
+
+    def launcher_up():
+        if launcher.poll() is not None:
+            raise RuntimeError(f"at-spi-bus-launcher ended with status {launcher.returncode}")
+        reply = connection.call_sync(
+            "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+            "NameHasOwner", glib.Variant("(s)", ("org.a11y.Bus",)), glib.VariantType("(b)"),
+            Gio.DBusCallFlags.NONE, 1000, None)
+        return reply.unpack()[0]
+    try:
+        wait_until(launcher_up, TIMEOUT, "the accessibility bus launcher")
+    finally:
+        connection.close_sync(None)
+    import pyatspi as client
+    from gi.repository import Atspi as atspi
+    pyatspi, Atspi, GLib = client, atspi, glib
+    # Listening from before any program starts, as a screen reader does: a program asks the
+    # registry which events are wanted when it starts, and one registered meanwhile may be
+    # missed.
+    pyatspi.Registry.registerEventListener(EVENTS.append, ACCESSIBLE_DESCRIPTION)
+    unittest.addModuleCleanup(pyatspi.Registry.deregisterEventListener, EVENTS.append,
+                              ACCESSIBLE_DESCRIPTION)
+
+
+def pump():
+    """Lets the client take in what arrived on the bus (events, cache updates)."""
+    context = GLib.MainContext.default()
+    while context.iteration(False):
+        pass
+
+
+def wait_for(predicate, what, timeout=TIMEOUT):
+    def pumped():
+        pump()
+        return predicate()
+    return wait_until(pumped, timeout, what)
+
+
+def children(node):
+    return [c for c in (node.getChildAtIndex(i) for i in range(node.childCount)) if c is not None]
+
+
+def showing(node):
+    return node.getState().contains(pyatspi.STATE_SHOWING)
+
+
+def walk(node):
+    """The showing objects below node, depth first in the order the program gives them."""
+    for child in children(node):
+        if showing(child):
+            yield child
+            yield from walk(child)
+
+
+def text_of(node):
+    return Atspi.Text.get_text(node, 0, -1)
+
+
+def dump(node, depth=0):
+    """The whole tree below node as role: name lines, hidden objects marked, for failures."""
+    lines = []
+    for child in children(node):
+        mark = "" if showing(child) else "  (hidden)"
+        lines.append(f"{'  ' * depth}{child.getRoleName()}: {child.name}{mark}")
+        lines += dump(child, depth + 1)
+    return lines
+
+
+class AtspiTest(unittest.TestCase):
+    def setUp(self):
+        self.server = XServer(1024, 768)
+        self.addCleanup(self.server.close)
+        self.app = Program(self.server, [PHYSTEST], wm_class=WM_CLASS, env={
+            "QT_LINUX_ACCESSIBILITY_ALWAYS_ON": "1", "QT_ACCESSIBILITY": "1"})
+        self.addCleanup(self.app.close)
+        self.app.wait_for_main_window()
+        self.application = wait_for(self.find_application, "phystest on the accessibility bus")
+        # Complete once the last control created, the panel's button, reads as shown.
+        try:
+            wait_for(lambda: any(n.name == "ОК" for n in self.reread()), "the window's controls")
+        except TimeoutError as e:
+            raise TimeoutError(f"{e}; the client sees:\n{self.tree()}") from None
+
+    def find_application(self):
+        if not self.app.running():
+            raise RuntimeError(f"phystest ended:\n{self.app.output()}")
+        desktop = pyatspi.Registry.getDesktop(0)
+        desktop.clear_cache()
+        for application in children(desktop):
+            try:
+                if application.get_process_id() == self.app.proc.pid:
+                    return application
+            except GLib.Error:
+                pass  # one that has just left the bus
+        return None
+
+    def reread(self):
+        """The showing objects as the program has them now, not as the client cached them."""
+        self.application.clear_cache()
+        return list(walk(self.application))
+
+    def tree(self):
+        return "\n".join(dump(self.application))
+
+    def window(self):
+        return next(w for w in children(self.application) if w.name == TITLE)
+
+    def of_role(self, nodes, *roles):
+        return [n for n in nodes if n.getRole() in roles]
+
+    def test_start_state_reads_as_shown(self):
+        app = self.application
+        nodes = self.reread()
+        tree = self.tree()
+        # Each part on its own, so that one wrong role or text doesn't hide the others.
+        with self.subTest("application"):
+            self.assertEqual(app.name, "phystest", tree)
+        with self.subTest("window"):
+            windows = [(w.getRoleName(), w.name) for w in children(app) if showing(w)]
+            self.assertEqual(windows, [("frame", TITLE)], tree)
+        with self.subTest("labels"):
+            labels = self.of_role(nodes, pyatspi.ROLE_LABEL, pyatspi.ROLE_STATIC)
+            self.assertEqual([n.name for n in labels], LABELS, tree)
+        with self.subTest("options"):
+            options = self.of_role(nodes, pyatspi.ROLE_RADIO_BUTTON)
+            self.assertEqual([n.name for n in options], OPTIONS_1, tree)
+        with self.subTest("buttons"):
+            buttons = self.of_role(nodes, pyatspi.ROLE_PUSH_BUTTON)
+            self.assertEqual([n.name for n in buttons], BUTTONS, tree)
+        with self.subTest("texts"):
+            # The memo first, then the registration entries, all read through the Text interface.
+            texts = self.of_role(nodes, pyatspi.ROLE_TEXT, pyatspi.ROLE_ENTRY)
+            self.assertEqual([(n.name, text_of(n)) for n in texts],
+                             [("", STEM_1), ("Фамилия", ""), ("Имя", ""), ("Отчество", "")], tree)
+        self.close_and_expect_0()
+
+    def test_wrong_answer_box_then_next_question_announced(self):
+        x = self.server
+        window = self.window()
+        self.app.click(*NEXT)
+        box = self.app.wait_for_other_window()
+
+        def dialog():
+            self.application.clear_cache()
+            for node in children(self.application):
+                if node.getRole() in (pyatspi.ROLE_DIALOG, pyatspi.ROLE_ALERT) and showing(node):
+                    return node
+            return None
+        try:
+            found = wait_for(dialog, "the message box on the accessibility bus")
+        except TimeoutError as e:
+            self.fail(f"{e}\n{self.tree()}")
+        self.assertEqual(found.name, "phystest", self.tree())
+        self.assertIn(WRONG_1, [n.name for n in walk(found)], self.tree())
+
+        wait_until(lambda: getattr(x.input_focus(), "id", None) == box.id, TIMEOUT,
+                   "the message box to take the keyboard focus")
+        pump()
+        del EVENTS[:]
+        x.key("Return")
+        self.app.wait_until_gone(box)
+
+        def description():
+            window.clear_cache()
+            return window.description
+
+        def announced():
+            return description() == STEM_2 and any(
+                (e.source.getRole(), e.source.name) == (window.getRole(), window.name)
+                for e in EVENTS)
+        try:
+            wait_for(announced, "the window's description to change to the next question")
+        except TimeoutError as e:
+            seen = [(ev.source.getRoleName(), ev.source.name) for ev in EVENTS]
+            self.fail(f"{e}; description {description()!r}, events from {seen}")
+        memo = self.of_role(self.reread(), pyatspi.ROLE_TEXT)[0]
+        self.assertEqual(text_of(memo), STEM_2, self.tree())
+        self.close_and_expect_0()
+
+    def close_and_expect_0(self):
+        """The accessibility bridge must let the program end cleanly."""
+        self.server.delete_window(self.app.main_window)
+        self.assertEqual(self.app.wait_exit(10), 0, self.app.output())
+
+
+if __name__ == "__main__":
+    if len(sys.argv) < 2 or sys.argv[1].startswith("-"):
+        sys.exit(__doc__.strip())
+    PHYSTEST = os.path.abspath(sys.argv.pop(1))
+    unittest.main()
