@@ -27,6 +27,13 @@ QString applicationTitle(const QString &executablePath)
     return name.left(first) + name.mid(first).toLower();
 }
 
+TPrivateArguments::TPrivateArguments(char *programName) : argv{programName, nullptr}
+{
+    // Each start is one test for one person: the program is never to be restored by a session
+    // manager at the next login, so Qt is not to register with one.
+    qunsetenv("SESSION_MANAGER");
+}
+
 TApplication::TApplication(char *programName)
     : TPrivateArguments(programName), QApplication(argc, argv)
 {

@@ -10,7 +10,7 @@ class TForm;
 // constructed before QApplication, which keeps a reference to argc.
 struct TPrivateArguments
 {
-    explicit TPrivateArguments(char *programName) : argv{programName, nullptr} {}
+    explicit TPrivateArguments(char *programName);
     int argc = 1;
     char *argv[2];
 };

@@ -107,6 +107,29 @@ def char_keysym(ch):
     return 0x01000000 | code
 
 
+def _descendants(pid):
+    """The processes below pid, read from /proc."""
+    children = {}
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
+            continue
+        try:
+            with open(f"/proc/{entry}/stat", "rb") as f:
+                stat = f.read()
+        except OSError:
+            continue
+        # The command name is in parentheses and may hold anything; the parent follows it.
+        parent = int(stat[stat.rindex(b")") + 2:].split()[1])
+        children.setdefault(parent, []).append(int(entry))
+    found, pending = set(), [pid]
+    while pending:
+        for child in children.get(pending.pop(), ()):
+            if child not in found:
+                found.add(child)
+                pending.append(child)
+    return found
+
+
 class XServer:
     """A private Xvfb on a free display, reachable only through its own cookie."""
 
@@ -267,10 +290,27 @@ class XServer:
         """The window that has the keyboard focus (the root or PointerRoot when none has)."""
         return self.display.get_input_focus().focus
 
-    def capture(self, window):
-        """The pixels on the screen inside the window's area, as raw bytes."""
+    def capture(self, window, area=None):
+        """The pixels on the screen inside the window's area, as raw bytes; only those of
+        area (x, y, width, height in the window) when given."""
         x, y, width, height = self.geometry(window)
+        if area is not None:
+            ax, ay, width, height = area
+            x, y = x + ax, y + ay
         return self.root.get_image(x, y, width, height, X.ZPixmap, 0xFFFFFFFF).data
+
+    def window_pid(self, window):
+        """The process id the client put in _NET_WM_PID, or None."""
+        prop = window.get_full_property(self.atom("_NET_WM_PID"), Xatom.CARDINAL)
+        return int(prop.value[0]) if prop is not None and len(prop.value) else None
+
+    def move(self, window, x, y, timeout=10.0):
+        """Puts a top-level window at screen position x, y, as a window manager would, and
+        waits until it is there."""
+        window.configure(x=x, y=y)
+        self.display.sync()
+        wait_until(lambda: self.geometry(window)[:2] == (x, y), timeout,
+                   f"window {window.id:#x} to move to {x},{y}")
 
     def delete_window(self, window):
         """Asks the window to close, as a window manager's close box does."""
@@ -400,8 +440,10 @@ class XServer:
 class Program:
     """One run of an executable on an XServer, with the top-level windows it maps.
 
-    Windows are told apart by WM_CLASS and by not having been there before the start, so a
-    wrapper around the executable (a tracer, say) doesn't get in the way.
+    Windows are told apart by WM_CLASS, by not having been there before the start and, when
+    they carry _NET_WM_PID, by belonging to the started process or one of its descendants,
+    so a wrapper around the executable (a tracer, say) doesn't get in the way and several
+    copies on one server keep their windows apart.
     """
 
     def __init__(self, server, argv, env=None, wm_class=None, cwd=None, timeout=10.0):
@@ -434,7 +476,21 @@ class Program:
 
     def windows(self):
         """This program's mapped top-level windows, in stacking order."""
-        return [w for w in self.server.client_windows(self.wm_class) if w.id not in self._before]
+        found, ours = [], None
+        for w in self.server.client_windows(self.wm_class):
+            if w.id in self._before:
+                continue
+            try:
+                pid = self.server.window_pid(w)
+            except xerror.BadWindow:
+                continue
+            if pid is not None and pid != self.proc.pid:
+                if ours is None:
+                    ours = _descendants(self.proc.pid)
+                if pid not in ours:
+                    continue
+            found.append(w)
+        return found
 
     def _alive_or_raise(self):
         if self.proc.poll() is not None:
