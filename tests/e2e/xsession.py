@@ -133,8 +133,9 @@ def _descendants(pid):
 class XServer:
     """A private Xvfb on a free display, reachable only through its own cookie."""
 
-    def __init__(self, width=1024, height=768, depth=24, timeout=15.0):
+    def __init__(self, width=1024, height=768, depth=24, timeout=15.0, options=()):
         self.width, self.height = width, height
+        self.options = list(options)  # further Xvfb options
         self.timeout = timeout
         self.tmpdir = tempfile.mkdtemp(prefix="xsession-")
         self.authfile = os.path.join(self.tmpdir, "Xauthority")
@@ -160,7 +161,7 @@ class XServer:
         try:
             self.proc = subprocess.Popen(
                 ["Xvfb", "-displayfd", str(write_end), "-screen", "0", screen,
-                 "-nolisten", "tcp", "-auth", self.authfile, "-noreset"],
+                 "-nolisten", "tcp", "-auth", self.authfile, "-noreset", *self.options],
                 pass_fds=(write_end,), stdin=subprocess.DEVNULL,
                 stdout=subprocess.DEVNULL, stderr=self._log,
                 start_new_session=True)
