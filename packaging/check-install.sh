@@ -25,17 +25,17 @@ files=(
 )
 
 echo "== cmake --install"
-DESTDIR="$work/root" cmake --install "$build" --prefix /usr >/dev/null
+DESTDIR="$work/stage" cmake --install "$build" --prefix /usr >/dev/null
 for f in "${files[@]}"; do
-    [ -f "$work/root/$f" ] || fail "not installed: $f"
+    [ -f "$work/stage/$f" ] || fail "not installed: $f"
 done
-[ -x "$work/root/usr/bin/phystest" ] || fail "usr/bin/phystest is not executable"
-cmp -s "$src/assets/phystest.png" "$work/root/usr/share/icons/hicolor/32x32/apps/phystest.png" ||
+[ -x "$work/stage/usr/bin/phystest" ] || fail "usr/bin/phystest is not executable"
+cmp -s "$src/assets/phystest.png" "$work/stage/usr/share/icons/hicolor/32x32/apps/phystest.png" ||
     fail "installed icon differs from assets/phystest.png"
 
 echo "== desktop-file-validate"
-desktop-file-validate "$work/root/usr/share/applications/phystest.desktop"
-desktop=$work/root/usr/share/applications/phystest.desktop
+desktop-file-validate "$work/stage/usr/share/applications/phystest.desktop"
+desktop=$work/stage/usr/share/applications/phystest.desktop
 grep -qx 'Exec=phystest' "$desktop" || fail "desktop entry does not start phystest"
 grep -qx 'Icon=phystest' "$desktop" || fail "desktop entry does not name the installed icon"
 
@@ -43,9 +43,9 @@ echo "== appstreamcli validate"
 # The project owns no domain, so its component id stays the plain name the desktop file,
 # binary and icon share; everything else the validator warns about still fails.
 appstreamcli validate --no-net --override=cid-desktopapp-is-not-rdns=info \
-    "$work/root/usr/share/metainfo/phystest.metainfo.xml"
+    "$work/stage/usr/share/metainfo/phystest.metainfo.xml"
 grep -q '<launchable type="desktop-id">phystest.desktop</launchable>' \
-    "$work/root/usr/share/metainfo/phystest.metainfo.xml" || fail "metainfo launchable is not phystest.desktop"
+    "$work/stage/usr/share/metainfo/phystest.metainfo.xml" || fail "metainfo launchable is not phystest.desktop"
 
 echo "== cpack"
 cpack --config "$build/CPackConfig.cmake" -B "$work/pkg" >"$work/cpack.log" 2>&1 ||
