@@ -8,7 +8,11 @@
 
 namespace phystest {
 
-enum class RunPhase { Questioning, Finished };
+enum class RunPhase
+{
+    Questioning,
+    Finished
+};
 
 // The one pass through the test. Its state changes only through the two operations,
 // so the count can never exceed the answers scored.
