@@ -71,14 +71,6 @@ QStringList optionsOf(int number)
     return shown;
 }
 
-QString stemOf(int number)
-{
-    QStringList lines;
-    for (const std::string &line : phystest::questionAt(number).stemLines)
-        lines << QString::fromStdString(line);
-    return lines.join(u'\n');
-}
-
 const QStringList frameTop{"picture: ", "text: Тест по ФИЗИКЕ", "text: QUELMA EDUCATION"};
 const QStringList panel{"text: Регистрационная форма",
                         "text: Фамилия",

@@ -15,14 +15,6 @@ Q_DECLARE_METATYPE(Dismiss)
 
 namespace {
 
-QString stemOf(int number)
-{
-    QStringList lines;
-    for (const std::string &line : phystest::questionAt(number).stemLines)
-        lines << QString::fromStdString(line);
-    return lines.join(u'\n');
-}
-
 QString messageOf(int number)
 {
     return QString::fromStdString(phystest::questionAt(number).wrongAnswerMessage);

@@ -6,8 +6,9 @@
 class TForm;
 
 // What a QApplication is given instead of the real command line, so that no argument,
-// Qt's own options included, changes anything. A base of TApplication so that it is
-// constructed before QApplication, which keeps a reference to argc.
+// Qt's own options included, changes anything; it also keeps Qt from registering with a
+// session manager. A base of TApplication so that it is done before QApplication is
+// constructed, which keeps a reference to argc.
 struct TPrivateArguments
 {
     explicit TPrivateArguments(char *programName);

@@ -16,11 +16,11 @@ void TRadioButton::deselect()
     setAutoExclusive(true);
 }
 
-void TRadioButton::setColors(const QColor &background, const QColor &text)
+void TRadioButton::setColors(TColor background, TColor text)
 {
     QPalette colors = palette();
-    colors.setColor(QPalette::Button, background);
-    colors.setColor(QPalette::WindowText, text);
+    colors.setColor(QPalette::Button, colorValue(background));
+    colors.setColor(QPalette::WindowText, colorValue(text));
     setPalette(colors);
     setBackgroundRole(QPalette::Button);
     setAutoFillBackground(true);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "colors.h"
 #include "wincontrol.h"
 
 #include <QRadioButton>
@@ -15,7 +16,7 @@ public:
 
     // Qt refuses to uncheck the checked button of an exclusive group.
     void deselect();
-    void setColors(const QColor &background, const QColor &text);
+    void setColors(TColor background, TColor text);
 
 protected:
     bool hitButton(const QPoint &pos) const override;

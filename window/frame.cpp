@@ -89,7 +89,7 @@ TForm1::TForm1(phystest::TestRun &run) : m_run(run)
         ++number;
         TRadioButton *option = makeControl<TRadioButton>(
             this, QStringLiteral("RadioButton%1").arg(number), {72, 112 + 40 * number, 641, 17});
-        option->setColors(colorValue(clHotLight), colorValue(clWhite));
+        option->setColors(clHotLight, clWhite);
         option->setCursor(crHandPoint);
         this->*field = option;
     }

@@ -1,12 +1,22 @@
 #pragma once
 
 #include "form1.h"
+#include "questionbank.h"
 #include "testrun.h"
 
 #include <QApplication>
 #include <QTest>
 
 #include <memory>
+
+// Question k's stem as the memo shows it: one line per stem line.
+inline QString stemOf(int number)
+{
+    QStringList lines;
+    for (const std::string &line : phystest::questionAt(number).stemLines)
+        lines << QString::fromStdString(line);
+    return lines.join(u'\n');
+}
 
 // The test window over a fresh run, shown and active, driven through its window handle so
 // that clicks land on whatever lies at that point, as a person's would.
