@@ -15,9 +15,9 @@ run | test) ;;
     ;;
 esac
 
-# Build tools, Qt 6 and the font embedded at build time; the tests also need an X server and
-# its client library for the end-to-end runs, and the validators and packaging tools.
-packages=(cmake g++ make qt6-base-dev libgl-dev fonts-liberation2)
+# Build tools and Qt 6; the tests also need an X server and its client library for the
+# end-to-end runs, and the validators and packaging tools.
+packages=(cmake g++ make qt6-base-dev libgl-dev)
 if [ "$mode" = test ]; then
     packages+=(qt6-base-private-dev xvfb xauth python3 python3-xlib strace at-spi2-core
         dbus-daemon python3-pyatspi desktop-file-utils appstream dpkg-dev file clang-format
