@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Sets a Debian 12 machine up for phystest, builds it, then starts it or runs every test.
+# Sets a Debian 12 or 13 machine up for phystest, builds it, then starts it or runs every test.
 #   ./build.sh run    install what is missing, build, start phystest
 #   ./build.sh test   install what is missing, build, run every test headless, then again in
 #                     a build with the address and undefined-behaviour sanitizers
