@@ -262,7 +262,7 @@ class TracedRun:
                    XDG_RUNTIME_DIR=d["runtime"])
         # A desktop session offers a session bus, the system bus and a session manager; here
         # the session bus is a private one and the others lead nowhere, so any attempt to
-        # use one shows as a failed connect.
+        # use those shows as a failed connect.
         env.update(DBUS_SESSION_BUS_ADDRESS=f"unix:path={self.session_bus}",
                    DBUS_SYSTEM_BUS_ADDRESS=f"unix:path={self.root}/system-bus",
                    SESSION_MANAGER=f"local/{socket.gethostname()}:@{self.root}/ice,"
