@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Sets a Debian 12 machine up for phystest, builds it, then starts it or runs every test.
+# Sets a Debian 12 or 13 machine up for phystest, builds it, then starts it or runs every test.
 #   ./build.sh run    install what is missing, build, start phystest
 #   ./build.sh test   install what is missing, build, run every test headless, then again in
 #                     a build with the address and undefined-behaviour sanitizers
@@ -15,9 +15,9 @@ run | test) ;;
     ;;
 esac
 
-# Build tools, Qt 6 and the font embedded at build time; the tests also need an X server and
-# its client library for the end-to-end runs, and the validators and packaging tools.
-packages=(cmake g++ make qt6-base-dev libgl-dev fonts-liberation2)
+# Build tools and Qt 6; the tests also need an X server and its client library for the
+# end-to-end runs, and the validators and packaging tools.
+packages=(cmake g++ make qt6-base-dev libgl-dev)
 if [ "$mode" = test ]; then
     packages+=(qt6-base-private-dev xvfb xauth python3 python3-xlib strace at-spi2-core
         dbus-daemon python3-pyatspi desktop-file-utils appstream dpkg-dev file clang-format

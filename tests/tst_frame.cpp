@@ -17,7 +17,7 @@ struct Layout
     const char *name;
     const char *kind;
     const char *parent;
-    QRect bounds; // labels: left and top only, they size themselves
+    QRect bounds; // labels: left and top only, they size themselves; a top of -1 follows the font
     bool shown;
     int fontHeight;
     bool bold;
@@ -31,7 +31,7 @@ const Layout layout[] = {
     {"Label5", "TLabel", "Form1", {232, 456, 0, 0}, true, 19, true, false},
     {"Label2", "TLabel", "Form1", {123, 176, 0, 0}, false, 19, false, true},
     {"Label1", "TLabel", "Form1", {176, 253, 0, 0}, false, 19, false, false},
-    {"Label3", "TLabel", "Form1", {376, 198, 0, 0}, false, 24, false, true},
+    {"Label3", "TLabel", "Form1", {376, -1, 0, 0}, false, 24, false, true},
     {"Label6", "TLabel", "Form1", {320, 253, 0, 0}, false, 24, false, false},
     {"Label11", "TLabel", "Form1", {48, 112, 0, 0}, false, 19, false, false},
     {"RadioButton1", "TRadioButton", "Form1", {72, 152, 641, 17}, true, 11, false, true},
@@ -148,7 +148,9 @@ private slots:
             QVERIFY2(control, row.name);
             QCOMPARE(kindOf(control), row.kind);
             QCOMPARE(control->parentWidget()->objectName(), QLatin1StringView(row.parent));
-            QCOMPARE(control->pos(), row.bounds.topLeft());
+            QCOMPARE(control->x(), row.bounds.left());
+            if (row.bounds.top() >= 0)
+                QCOMPARE(control->y(), row.bounds.top());
             if (!row.bounds.size().isEmpty())
                 QCOMPARE(control->size(), row.bounds.size());
             QCOMPARE(control->isVisibleTo(form.get()), row.shown);
@@ -179,10 +181,12 @@ private slots:
         for (TRadioButton *option : {form->RadioButton1, form->RadioButton2, form->RadioButton3,
                                      form->RadioButton4, form->RadioButton5})
             QVERIFY(!option->isChecked());
-        // The sentence wraps into two lines within its width; the count stands by the second.
+        // The sentence wraps into two lines within its width, and the count stands level with
+        // the second, wherever the font's line spacing puts it (Qt versions round it apart).
+        const int lineSpacing = QFontMetrics(form->Label2->font()).lineSpacing();
         QVERIFY(form->Label2->width() <= 232);
-        QCOMPARE(form->Label2->height(), 2 * QFontMetrics(form->Label2->font()).lineSpacing());
-        QCOMPARE(form->Label3->y(), form->Label2->y() + form->Label2->height() / 2);
+        QCOMPARE(form->Label2->height(), 2 * lineSpacing);
+        QCOMPARE(form->Label3->y(), form->Label2->y() + lineSpacing);
     }
 
     void tabOrder_data()

@@ -32,6 +32,14 @@ TPrivateArguments::TPrivateArguments(char *programName) : argv{programName, null
     // Each start is one test for one person: the program is never to be restored by a session
     // manager at the next login, so Qt is not to register with one.
     qunsetenv("SESSION_MANAGER");
+
+    // Qt's font database has fontconfig open a probe and the embedded faces' resource names
+    // (":/non-existent", ":/fonts/...") as paths relative to the current directory, where
+    // anyone who can write there could plant a FIFO that hangs the start. The program opens
+    // nothing of its folder, so it works from one that only root writes.
+    QDir::setCurrent(QDir::rootPath());
+    // The program uses no desktop portal; Qt is not to ask one, nor start one by asking.
+    qputenv("QT_NO_XDG_DESKTOP_PORTAL", "1");
 }
 
 TApplication::TApplication(char *programName)

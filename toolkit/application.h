@@ -7,7 +7,8 @@ class TForm;
 
 // What a QApplication is given instead of the real command line, so that no argument,
 // Qt's own options included, changes anything; it also keeps Qt from registering with a
-// session manager. A base of TApplication so that it is done before QApplication is
+// session manager, from asking the desktop portal and from opening anything in the folder the
+// program was started from. A base of TApplication so that it is done before QApplication is
 // constructed, which keeps a reference to argc.
 struct TPrivateArguments
 {

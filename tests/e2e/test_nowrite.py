@@ -1,6 +1,8 @@
 """The built phystest keeps to itself: taken through the whole test by a person under
-strace, it writes and creates nothing, reads nothing of the user's, starts no other program
-and talks to nothing but its X display; and two copies on one display keep apart.
+strace, it writes and creates nothing, reads nothing of the user's, starts no other program,
+talks to nothing but its X display and the session bus, and on the bus only looks for the
+accessibility bus; started from a folder that holds FIFOs where fontconfig looks, it still
+comes up; and two copies on one display keep apart.
 
 Usage: test_nowrite.py PATH_TO_PHYSTEST [unittest options]
 """
@@ -10,7 +12,9 @@ import glob
 import os
 import re
 import shutil
+import select
 import socket
+import subprocess
 import sys
 import tempfile
 import time
@@ -18,7 +22,7 @@ import unittest
 
 sys.dont_write_bytecode = True  # runs from the source tree; leave no __pycache__ there
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from xsession import Program, XServer, wait_until  # noqa: E402
+from xsession import Program, XServer, end_process, wait_until  # noqa: E402
 
 PHYSTEST = None  # set from the command line
 
@@ -51,9 +55,28 @@ SYSTEM_PREFIXES = ("/usr", "/etc", "/proc", "/sys", "/dev", "/lib", "/lib64",
                    "/var/cache/fontconfig")
 # Opening these for writing stores nothing.
 WRITABLE_DEVICES = ("/dev/null",)
-# Qt's fontconfig backend makes fontconfig set up its application fonts by adding this
-# file, which never exists, relative to the current directory.
-QT_FONTCONFIG_PROBE = ":/non-existent"
+# The names Qt's font database has fontconfig open as files: a probe that never exists, the
+# embedded faces by resource name, and what a face added from memory is called. Relative
+# names, so they are opened in the current directory.
+FONTCONFIG_NAMES = (":/non-existent", ":/fonts/LiberationSans-Regular.ttf",
+                    ":/fonts/LiberationSans-Bold.ttf", ":qmemoryfonts/0")
+
+# A session bus that starts no service (no service directories), so that nothing the
+# program asks for comes up, and that lets a monitor see everything.
+BUS_CONFIG = """<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
+ "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+<busconfig>
+  <type>session</type>
+  <listen>unix:path={path}</listen>
+  <auth>EXTERNAL</auth>
+  <policy context="default">
+    <allow send_destination="*" eavesdrop="true"/>
+    <allow eavesdrop="true"/>
+    <allow own="*"/>
+  </policy>
+</busconfig>
+"""
+A11Y_BUS = "org.a11y.Bus"
 
 OPEN_CALLS = {"open", "openat", "openat2", "creat"}
 WRITE_FLAGS = ("O_WRONLY", "O_RDWR", "O_CREAT", "O_TRUNC", "O_APPEND", "O_TMPFILE")
@@ -71,6 +94,9 @@ _STRING = r'"((?:[^"\\]|\\.)*)"'
 _DIRFD_PATH = re.compile(r"^(?:AT_FDCWD|-?\d+)<([^>]*)>, " + _STRING + r"(?:, ([^,)]*))?")
 _PATH = re.compile(r"^" + _STRING + r"(?:, ([^,)]*))?")
 _UNIX_ADDRESS = re.compile(r"sa_family=AF_UNIX, sun_path=(@?)" + _STRING)
+_BUS_MESSAGE = re.compile(r"^(method call|signal) time=\S+ sender=(\S+) -> destination=(\S+) "
+                          r"serial=\d+ path=([^;]*); interface=([^;]*); member=(\S+)")
+_BUS_STRING = re.compile(r'^ +string "(.*)"$')
 
 
 def unescape(text):
@@ -112,6 +138,94 @@ def read_trace(prefix):
     return calls
 
 
+class BusMessage:
+    def __init__(self, kind, sender, destination, path, interface, member):
+        self.kind, self.sender, self.destination = kind, sender, destination
+        self.path, self.interface, self.member = path, interface, member
+        self.arg = None  # the first argument, when it is a string
+
+    def __str__(self):
+        return (f"{self.kind} {self.sender} -> {self.destination} {self.path} "
+                f"{self.interface}.{self.member}({self.arg!r})")
+
+
+class SessionBus:
+    """A private session bus at path, with dbus-monitor recording what is said on it."""
+
+    def __init__(self, path, timeout=10.0):
+        directory = os.path.dirname(path)
+        config = os.path.join(directory, "bus.conf")
+        with open(config, "w") as f:
+            f.write(BUS_CONFIG.format(path=path))
+        self.monitor_log = os.path.join(directory, "monitor.log")
+        self._log = open(os.path.join(directory, "bus.log"), "wb")
+        self.daemon = self.monitor = None
+        try:
+            self.daemon = subprocess.Popen(
+                ["dbus-daemon", "--nofork", "--print-address", "--config-file", config],
+                stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=self._log,
+                start_new_session=True)
+            if not select.select([self.daemon.stdout], [], [], timeout)[0]:
+                raise TimeoutError("dbus-daemon did not report its address")
+            address = self.daemon.stdout.readline().decode().strip()
+            with open(self.monitor_log, "wb") as out:
+                self.monitor = subprocess.Popen(
+                    ["dbus-monitor", "--address", address], stdin=subprocess.DEVNULL,
+                    stdout=out, stderr=self._log, start_new_session=True)
+            # Becoming a monitor, it loses its unique name: from then on it sees everything.
+            wait_until(lambda: "member=NameLost" in self._read(), timeout, "dbus-monitor")
+        except BaseException:
+            self.close()
+            raise
+
+    def _read(self):
+        with open(self.monitor_log, encoding="utf-8", errors="replace") as f:
+            return f.read()
+
+    def said(self):
+        """The method calls and signals that anyone but the bus itself sent."""
+        found, current = [], None
+        for line in self._read().splitlines():
+            header = _BUS_MESSAGE.match(line)
+            argument = _BUS_STRING.match(line)
+            if header:
+                current = BusMessage(*header.groups())
+                found.append(current)
+            elif not line.startswith(" "):
+                current = None  # a reply or an error, whose arguments are not a call's
+            elif argument and current is not None and current.arg is None:
+                current.arg = argument.group(1)
+        return [m for m in found if m.sender != "org.freedesktop.DBus"]
+
+    def close(self):
+        for proc in (self.monitor, self.daemon):
+            end_process(proc)
+        if self.daemon is not None:
+            self.daemon.stdout.close()
+        self._log.close()
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self.close()
+
+
+def may_say_on_the_session_bus(message):
+    """The program registers on the bus and asks it only about the accessibility bus: whether
+    it is there, and to be told when it comes; Qt's connection also watches the bus itself."""
+    if message.kind != "method call" or message.destination != "org.freedesktop.DBus":
+        return False
+    if message.member == "Hello":
+        return True
+    if message.member in ("NameHasOwner", "GetNameOwner"):
+        return message.arg == A11Y_BUS
+    if message.member in ("AddMatch", "RemoveMatch"):
+        return any(name in (message.arg or "")
+                   for name in (f"'{A11Y_BUS}'", "arg0='org.freedesktop.DBus'"))
+    return False
+
+
 def under(path, directory):
     return path == directory or path.startswith(directory.rstrip("/") + "/")
 
@@ -129,7 +243,7 @@ class TracedRun:
     def __init__(self, root):
         self.root = root
         self.dirs = {}
-        for name in ("home", "config", "cache", "data", "state", "runtime", "work"):
+        for name in ("home", "config", "cache", "data", "state", "runtime", "work", "bus"):
             self.dirs[name] = os.path.join(root, name)
             os.mkdir(self.dirs[name], 0o700)
         for name, text in ARGUMENT_FILES.items():
@@ -138,7 +252,7 @@ class TracedRun:
         self.before = self.snapshot()
         os.mkdir(os.path.join(root, "trace"))
         self.trace_prefix = os.path.join(root, "trace", "log")
-        self.session_bus = os.path.join(root, "session-bus")
+        self.session_bus = os.path.join(self.dirs["bus"], "session-bus")
 
     def env(self):
         d = self.dirs
@@ -147,7 +261,8 @@ class TracedRun:
                    XDG_DATA_HOME=d["data"], XDG_STATE_HOME=d["state"],
                    XDG_RUNTIME_DIR=d["runtime"])
         # A desktop session offers a session bus, the system bus and a session manager; here
-        # they lead nowhere, so any attempt to use one shows as a failed connect.
+        # the session bus is a private one and the others lead nowhere, so any attempt to
+        # use those shows as a failed connect.
         env.update(DBUS_SESSION_BUS_ADDRESS=f"unix:path={self.session_bus}",
                    DBUS_SYSTEM_BUS_ADDRESS=f"unix:path={self.root}/system-bus",
                    SESSION_MANAGER=f"local/{socket.gethostname()}:@{self.root}/ice,"
@@ -162,10 +277,12 @@ class TracedRun:
                 "-o", self.trace_prefix, PHYSTEST, *ARGUMENTS]
 
     def snapshot(self):
-        """Every file and directory under the run's tree, but the trace, with its content."""
+        """Every file and directory under the run's tree, but the trace's and the bus's,
+        with its content."""
         found = {}
+        apart = {os.path.join(self.root, "trace"), self.dirs["bus"]}
         for top, dirs, files in os.walk(self.root):
-            dirs[:] = [d for d in dirs if os.path.join(top, d) != os.path.join(self.root, "trace")]
+            dirs[:] = [d for d in dirs if os.path.join(top, d) not in apart]
             for name in dirs:
                 found[os.path.join(top, name)] = None
             for name in files:
@@ -230,7 +347,7 @@ class NoWriteTest(unittest.TestCase):
         root = tempfile.mkdtemp(prefix="phystest-nowrite-")
         self.addCleanup(shutil.rmtree, root, True)
         run = TracedRun(root)
-        with XServer(*SCREEN) as x:
+        with XServer(*SCREEN) as x, SessionBus(run.session_bus) as bus:
             with Program(x, run.argv(), env=run.env(), cwd=run.dirs["work"],
                          wm_class=WM_CLASS, timeout=30) as app:
                 app.wait_for_main_window()
@@ -240,6 +357,7 @@ class NoWriteTest(unittest.TestCase):
                 app.click(*EXIT)
                 self.assertEqual(app.wait_exit(30), 0, app.output())
             display = display_socket(x)
+            said = bus.said()
 
         calls = read_trace(run.trace_prefix)
         self.assertTrue(any(c.name == "execve" for c in calls), "the trace is empty")
@@ -293,6 +411,13 @@ class NoWriteTest(unittest.TestCase):
                     bad.append(c)
             expect_none(bad, f"talked to something besides {local}")
 
+        with self.subTest("on the session bus, only the accessibility bus looked up"):
+            self.assertTrue(any(m.member == "Hello" for m in said),
+                            "the program did not come onto the session bus")
+            bad = [m for m in said if not may_say_on_the_session_bus(m)]
+            if bad:
+                self.fail("said on the session bus:\n" + "\n".join(map(str, bad)))
+
         with self.subTest("no other program started"):
             execs = [c for c in calls if c.name in ("execve", "execveat")]
             forks = [c for c in calls if c.name in PROCESS_CALLS and "CLONE_THREAD" not in c.args]
@@ -307,7 +432,10 @@ class NoWriteTest(unittest.TestCase):
                 if c.name not in OPEN_CALLS:
                     continue
                 given, path, flags = c.path_and_flags(cwd)
-                if given == QT_FONTCONFIG_PROBE or path in (executable, x.authfile):
+                if path in (executable, x.authfile):
+                    continue
+                # Opened from the root directory, where only root could put anything.
+                if given in FONTCONFIG_NAMES and path == os.path.join("/", given):
                     continue
                 # Qt looks for plugin directories beside the executable.
                 if os.path.dirname(path) == own and "O_DIRECTORY" in flags:
@@ -316,6 +444,23 @@ class NoWriteTest(unittest.TestCase):
                     continue
                 bad.append(c)
             expect_none(bad, "opened outside the system's directories")
+
+    def test_started_from_a_folder_of_fifos(self):
+        # A FIFO opened for reading blocks until someone writes: one where fontconfig looks in
+        # the folder the program is started from would hang it before any window.
+        folder = tempfile.mkdtemp(prefix="phystest-fifos-")
+        self.addCleanup(shutil.rmtree, folder, True)
+        for name in FONTCONFIG_NAMES:
+            os.makedirs(os.path.join(folder, os.path.dirname(name)), exist_ok=True)
+            os.mkfifo(os.path.join(folder, name))
+        with XServer(*SCREEN) as x, \
+                Program(x, [PHYSTEST], cwd=folder, wm_class=WM_CLASS) as app:
+            try:
+                app.wait_for_main_window()
+            except TimeoutError as e:
+                self.fail(f"started among FIFOs: {e}\n{app.output()}")
+            app.click(*EXIT)
+            self.assertEqual(app.wait_exit(10), 0, app.output())
 
     def test_two_copies_keep_apart(self):
         # Wide enough for both windows side by side; message boxes come up in the middle.
