@@ -24,17 +24,19 @@ NEXT = (195, 377)  # the next button, clear of the registration panel
 EXIT = (709, 468)  # "Выход"
 MEMO = (300, 90)  # the question box, 64,48 601×89
 
-# Starts the program with standard error closed, or a pipe nobody reads any more; Python
-# ignores SIGPIPE, which the program would inherit, so it is put back first.
+# Starts the program with the standard streams named closed, or with standard error a pipe
+# nobody reads any more; Python ignores SIGPIPE, which the program would inherit, so it is put
+# back first.
 STREAMS_WRAPPER = """
 import os, signal, sys
 signal.signal(signal.SIGPIPE, signal.SIG_DFL)
-if sys.argv[1] == "closed":
-    os.close(2)
-else:
+if sys.argv[1] == "unread":
     reader, writer = os.pipe()
     os.close(reader)
     os.dup2(writer, 2)
+else:
+    for fd in sys.argv[1].split(","):
+        os.close(int(fd))
 os.execv(sys.argv[2], sys.argv[2:])
 """
 
@@ -91,9 +93,11 @@ class DesktopTest(unittest.TestCase):
         self.server.key("Return")
         app.wait_until_gone(box)
 
-    def test_standard_error_closed_or_unread(self):
-        for how in ("closed", "unread"):
-            with self.subTest(how):
+    def test_standard_streams_closed_or_unread(self):
+        cases = (("standard error closed", "2"), ("all three closed", "0,1,2"),
+                 ("standard error unread", "unread"))
+        for name, how in cases:
+            with self.subTest(name):
                 app = self.start([sys.executable, "-c", STREAMS_WRAPPER, how, PHYSTEST],
                                  env=WARNING_ENV)
                 self.server.key("Tab")
