@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <utility>
 
 #ifdef Q_OS_UNIX
 #include <fcntl.h>
@@ -24,9 +25,8 @@ namespace {
 QPointer<TForm> mainForm;
 QString title;
 
-// Start-up, before Qt.
-// A closed standard stream would be taken by the next file opened, the display connection
-// say, and a warning would be written into it; a gone reader of standard error would end
+// Before Qt starts: a closed standard stream would be taken by the next file opened, the display
+// connection say, and a warning would be written into it; a gone reader of standard error would end
 // the program at the first warning.
 void openStandardStreams()
 {
@@ -49,7 +49,7 @@ struct HeldMessage
 };
 QList<HeldMessage> heldMessages;
 QtMessageHandler releasedHandler;
-const char *startedAs = "phystest";
+const char *startedAs;
 
 void holdMessage(QtMsgType type, const QMessageLogContext &context, const QString &text)
 {
@@ -92,7 +92,8 @@ public:
             return false;
         quint32 window;
         std::memcpy(&window, event + 8, sizeof window);
-        // Qt destroys its own windows only after they have left the widget's hands.
+        // When Qt destroys a window itself, the widget has let go of it before the notice
+        // comes, so none is found.
         if (QWidget *widget = QWidget::find(window); widget && widget->isWindow())
             QMetaObject::invokeMethod(widget, &QWidget::close, Qt::QueuedConnection);
         return false;
