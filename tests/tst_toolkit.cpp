@@ -118,6 +118,10 @@ private slots:
                                   << "Физика";
         QTest::newRow("directory with a full stop") << "/home/a.b/Quiz"
                                                     << "Quiz";
+        QTest::newRow("hidden file: empty") << "/usr/bin/.hidden"
+                                            << "";
+        QTest::newRow("only full stops: empty") << "..."
+                                                << "";
     }
     void title()
     {
