@@ -126,21 +126,24 @@ class DesktopTest(unittest.TestCase):
         self.assertEqual(app.wait_exit(10), 0, app.output())
 
     def test_paste_with_nothing_on_the_clipboard(self):
-        app = self.start()
         # No client owns the clipboard or the primary selection on a fresh server.
-        self.server.key("Tab")
-        self.server.key("Tab")  # Button1, "Выход", then the question box
-        self.server.key("v", ["Control_L"])
-        self.server.key("Insert", ["Shift_L"])
-        app.click(*MEMO, button=2)
-        self.server.type_text("x")
-        time.sleep(0.5)
-        self.assertTrue(app.running(), app.output())
-        self.server.key("Tab")  # the surname field
-        self.server.key("v", ["Control_L"])
-        self.box_comes_and_goes(app)
-        app.click(*EXIT)
-        self.assertEqual(app.wait_exit(10), 0, app.output())
+        ways = (
+            ("Ctrl+V", lambda app: self.server.key("v", ["Control_L"])),
+            ("Shift+Insert", lambda app: self.server.key("Insert", ["Shift_L"])),
+            ("middle click", lambda app: app.click(*MEMO, button=2)),
+        )
+        for name, paste in ways:
+            with self.subTest(name):
+                app = self.start()
+                app.click(*MEMO)
+                paste(app)
+                self.server.type_text("x")
+                time.sleep(0.5)
+                self.assertTrue(app.running(), app.output())
+                self.box_comes_and_goes(app)
+                app.click(*EXIT)
+                self.assertEqual(app.wait_exit(10), 0, app.output())
+                app.close()
 
     def test_empty_title(self):
         for name in (".hidden", "..."):
