@@ -7,6 +7,7 @@
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QDialog>
+#include <QMimeData>
 #include <QTest>
 #include <QTimer>
 
@@ -75,6 +76,42 @@ const Dismissal dismissals[] = {
 const std::pair<char32_t, char32_t> unicodeRanges[] = {
     {0x0401, 0x0451}, {0x0300, 0x036F}, {0x05D0, 0x05EA},   {0x0627, 0x064A},
     {0x4E00, 0x4FFF}, {0xA0, 0xFF},     {0x1F600, 0x1F64F}, {0x200B, 0x200F},
+};
+
+// Line breaks, the other controls and plain letters, for text sent through the clipboard.
+const QString awkwardPieces[] = {
+    QStringLiteral("\n"),     QStringLiteral("\r\n"),   QStringLiteral("\r"),
+    QStringLiteral("\v"),     QStringLiteral("\f"),     QStringLiteral("\u0085"),
+    QStringLiteral("\u2028"), QStringLiteral("\u2029"), QStringLiteral("\t"),
+    QStringLiteral("\u0001"), QStringLiteral("\u001b"), QStringLiteral("\u007f"),
+    QStringLiteral("Ив"),     QStringLiteral("ab"),     QStringLiteral(" "),
+};
+
+bool holdsLineBreak(const QString &text)
+{
+    for (const QChar c : text)
+        if (c == u'\n' || c == u'\r' || c == u'\v' || c == u'\f' || c == QChar(0x85) ||
+            c == QChar::LineSeparator || c == QChar::ParagraphSeparator)
+            return true;
+    return false;
+}
+
+// Text for the log, its control characters and line breaks written as escapes.
+QString escaped(const QString &text)
+{
+    QString out;
+    for (const QChar c : text)
+        out += c.category() == QChar::Other_Control || holdsLineBreak(c)
+                   ? QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QLatin1Char('0'))
+                   : QString(c);
+    return out;
+}
+
+// What the clipboard holds under X11 when no client owns it: a source without a format.
+class NothingOnTheClipboard : public QMimeData
+{
+public:
+    QStringList formats() const override { return {}; }
 };
 
 struct Snapshot
@@ -192,6 +229,37 @@ class TestMonkey : public QObject
                  field->objectName());
     }
 
+    // Nothing at all, or lines with control characters, pasted by key or middle click.
+    QString pasteAwkward()
+    {
+        const QList<QWidget *> fields = visibleFields(true);
+        if (fields.isEmpty())
+            return pressKey();
+        QString text;
+        if (pick(3) == 0) {
+            QGuiApplication::clipboard()->setMimeData(new NothingOnTheClipboard);
+        } else {
+            for (int n = 1 + pick(8); n > 0; --n)
+                text += awkwardPieces[pick(int(std::size(awkwardPieces)))];
+            QGuiApplication::clipboard()->setText(text);
+            QGuiApplication::clipboard()->setText(text, QClipboard::Selection);
+        }
+        QWidget *field = fields[pick(fields.size())];
+        driver.click(field);
+        const char *how[] = {"Ctrl+V", "Shift+Insert", "middle click"};
+        const int way = pick(3);
+        if (way == 0)
+            driver.key(Qt::Key_V, Qt::ControlModifier);
+        else if (way == 1)
+            driver.key(Qt::Key_Insert, Qt::ShiftModifier);
+        else
+            QTest::mouseClick(form->windowHandle(), Qt::MiddleButton, {}, placeOf(field).center());
+        const QString what = text.isEmpty() ? QStringLiteral("nothing")
+                                            : QStringLiteral("\"%1\"").arg(escaped(text));
+        return QStringLiteral("%1 %2 into %3")
+            .arg(QLatin1StringView(how[way]), what, field->objectName());
+    }
+
     // The options and the next button by any part of them, covered by the panel or not, the
     // panel's controls and the stem box, besides anywhere at all.
     QString randomEvent()
@@ -216,9 +284,11 @@ class TestMonkey : public QObject
             return click(pointIn(form->Memo1->geometry()));
         if (roll < 88)
             return pressKey();
-        if (roll < 95)
+        if (roll < 93)
             return typeAscii();
-        return enterUnicode();
+        if (roll < 97)
+            return enterUnicode();
+        return pasteAwkward();
     }
 
     QString violation(const Snapshot &before, const QList<MessageBoxCloser::Seen> &boxes,
@@ -262,6 +332,10 @@ class TestMonkey : public QObject
                                           : texts.isEmpty() || texts == QStringList{incomplete};
         if (!expected)
             return QStringLiteral("boxes: \"%1\"").arg(texts.join(QStringLiteral("\", \"")));
+
+        for (const TEdit *field : {form->Edit1, form->Edit2, form->Edit3})
+            if (holdsLineBreak(field->text()))
+                return QStringLiteral("%1 holds a line break").arg(field->objectName());
 
         const phystest::Registrant &names = driver.run->registrant();
         const bool registered =

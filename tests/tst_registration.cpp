@@ -143,31 +143,48 @@ private slots:
         QCOMPARE(stored(), QStringList({"Сидоров", "Сидор", "Сидорович"}));
     }
 
+    // A line break is the one thing changed: it becomes a blank, as the field shows it. The
+    // heading stays on its line above the sentence, the count and the grade.
     void anyTextIsTakenWhole_data()
     {
         QTest::addColumn<QString>("name");
-        QTest::newRow("ampersands") << QStringLiteral("A&B && C&");
-        QTest::newRow("emoji") << QStringLiteral("Ива\U0001F600нов");
-        QTest::newRow("right to left") << QStringLiteral("שלום عربي");
-        QTest::newRow("combining marks") << QStringLiteral("Йо\u0308 e\u0301");
-        QTest::newRow("a pasted megabyte") << QStringLiteral("Ж").repeated(1 << 20);
+        QTest::addColumn<QString>("kept");
+        const auto whole = [](const QString &name) {
+            QTest::newRow(qPrintable(name.left(20))) << name << name;
+        };
+        whole(QStringLiteral("A&B && C&"));
+        whole(QStringLiteral("Ива\U0001F600нов"));
+        whole(QStringLiteral("שלום عربي"));
+        whole(QStringLiteral("Йо\u0308 e\u0301"));
+        QTest::newRow("2 MB") << QStringLiteral("Ж").repeated(1 << 20)
+                              << QStringLiteral("Ж").repeated(1 << 20);
+        QTest::newRow("three lines") << QStringLiteral("Иванов\r\nИван\nИванович")
+                                     << QStringLiteral("Иванов  Иван Иванович");
     }
     void anyTextIsTakenWhole()
     {
         QFETCH(QString, name);
+        QFETCH(QString, kept);
         MessageBoxCloser closer;
         QGuiApplication::clipboard()->setText(name);
         driver.click(form->Edit1);
         driver.key(Qt::Key_V, Qt::ControlModifier);
-        QCOMPARE(form->Edit1->text(), name);
+        QCOMPARE(form->Edit1->text(), kept);
         form->Edit2->setText(QStringLiteral("И"));
         form->Edit3->setText(QStringLiteral("О"));
         driver.click(form->Button11);
-        QCOMPARE(stored().first(), name);
+        QCOMPARE(stored().first(), kept);
         QVERIFY(!form->Panel1->isVisible());
         finishTest();
-        QCOMPARE(form->Label11->caption(),
-                 QStringLiteral("Результат тестирования - ") + name + QStringLiteral(" И О"));
+        const QString heading = QStringLiteral("Результат тестирования - ");
+        QCOMPARE(form->Label11->caption(), heading + kept + QStringLiteral(" И О"));
+        const QFontMetrics metrics(form->Label11->font());
+        // One line, if perhaps a little taller in a fallback font for emoji or Arabic.
+        QVERIFY2(form->Label11->height() < 2 * metrics.height(),
+                 qPrintable(QString::number(form->Label11->height())));
+        for (const TLabel *below : {form->Label2, form->Label3, form->Label1, form->Label6})
+            QVERIFY2(!form->Label11->geometry().intersects(below->geometry()),
+                     qPrintable(below->objectName()));
     }
 };
 

@@ -3,6 +3,7 @@
 #include "edit.h"
 #include "form.h"
 #include "label.h"
+#include "memo.h"
 #include "messageboxcloser.h"
 #include "panel.h"
 #include "radiobutton.h"
@@ -10,9 +11,13 @@
 #include "showmessage.h"
 #include "testmain.h"
 
+#include <QClipboard>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFontInfo>
 #include <QLabel>
+#include <QMimeData>
+#include <QPainter>
 #include <QPushButton>
 #include <QScreen>
 #include <QTest>
@@ -58,6 +63,34 @@ void click(QWidget *control)
                       control->mapTo(window, control->rect().center()));
 }
 
+// What the clipboard holds under X11 when no client owns it: a source without a format.
+class NothingOnTheClipboard : public QMimeData
+{
+public:
+    QStringList formats() const override { return {}; }
+};
+
+// A caption as Qt draws it whole, in the label's font and colour, cut to the area given.
+QImage drawnWhole(const TLabel &label, const QString &caption, const QSize &area)
+{
+    QImage image(area, QImage::Format_ARGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    painter.setFont(label.font());
+    painter.setPen(colorValue(clWindowText));
+    painter.drawText(QRect(0, 0, 1 << 24, area.height()),
+                     Qt::AlignLeft | Qt::AlignTop | Qt::TextShowMnemonic, caption);
+    return image;
+}
+
+QImage rendered(TLabel &label, const QSize &area)
+{
+    QImage image(area, QImage::Format_ARGB32);
+    image.fill(Qt::white);
+    label.render(&image, {}, QRegion(QRect({}, area)), QWidget::RenderFlags());
+    return image;
+}
+
 } // namespace
 
 class TestToolkit : public QObject
@@ -85,6 +118,10 @@ private slots:
                                   << "Физика";
         QTest::newRow("directory with a full stop") << "/home/a.b/Quiz"
                                                     << "Quiz";
+        QTest::newRow("hidden file: empty") << "/usr/bin/.hidden"
+                                            << "";
+        QTest::newRow("only full stops: empty") << "..."
+                                                << "";
     }
     void title()
     {
@@ -145,6 +182,105 @@ private slots:
         QCOMPARE(label.pos(), QPoint(10, 20));
         QVERIFY(label.width() <= 232);
         QCOMPARE(label.height(), 2 * line);
+    }
+
+    // Beyond sight the caption is cut, but not inside a right-to-left run, whose end would be
+    // the part shown.
+    void longOneLineCaption_data()
+    {
+        QTest::addColumn<QString>("caption");
+        const QString heading = QStringLiteral("Результат тестирования - ");
+        QTest::newRow("Cyrillic") << heading + QStringLiteral("Жук ").repeated(20000);
+        QTest::newRow("right to left across the cut")
+            << heading + QStringLiteral("שלום ").repeated(2000) + QStringLiteral("end");
+    }
+    void longOneLineCaption()
+    {
+        QFETCH(QString, caption);
+        QWidget parent;
+        TLabel label(&parent);
+        label.setFont(screenFont(QStringLiteral("MS Sans Serif"), -19));
+        label.setCaption(caption);
+        const int line =
+            QFontMetrics(label.font()).boundingRect(QRect(), 0, caption.left(30)).height();
+        QCOMPARE(label.height(), line);
+        QCOMPARE(label.caption(), caption);
+        const QSize screen(1920, line);
+        QCOMPARE(rendered(label, screen), drawnWhole(label, caption, screen));
+    }
+
+    void hugeCaptionStaysOnOneLineAndDrawsQuickly()
+    {
+        QWidget parent;
+        TLabel label(&parent);
+        label.setFont(screenFont(QStringLiteral("MS Sans Serif"), -19));
+        const QString start = QStringLiteral("Результат тестирования - Ж");
+        // 2 MB in UTF-8: beyond 2^24 pixels, where Qt would break the line.
+        const QString caption = start + QStringLiteral("Ж").repeated(1 << 20);
+        QElapsedTimer timer;
+        timer.start();
+        label.setCaption(caption);
+        const QSize screen(1920, label.height());
+        const QImage shown = rendered(label, screen);
+        const qint64 elapsed = timer.elapsed();
+        QCOMPARE(label.height(),
+                 QFontMetrics(label.font()).boundingRect(QRect(), 0, start).height());
+        QCOMPARE(shown, drawnWhole(label, caption.left(1000), screen));
+        QVERIFY2(elapsed < 100, qPrintable(QStringLiteral("%1 ms").arg(elapsed)));
+    }
+
+    void memoTakesAPasteOfNothing()
+    {
+        QWidget parent;
+        auto *memo = new TMemo(&parent);
+        memo->setGeometry(0, 0, 200, 60);
+        parent.show();
+        QVERIFY(QTest::qWaitForWindowActive(&parent));
+        memo->setFocus();
+        QGuiApplication::clipboard()->setMimeData(new NothingOnTheClipboard);
+        QTest::keyClick(memo, Qt::Key_V, Qt::ControlModifier);
+        QTest::keyClick(memo, Qt::Key_Insert, Qt::ShiftModifier);
+        QTest::keyClicks(memo, QStringLiteral("still editable"));
+        QCOMPARE(memo->toPlainText(), QStringLiteral("still editable"));
+        QGuiApplication::clipboard()->setText(QStringLiteral(" and pasted"));
+        QTest::keyClick(memo, Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(memo->toPlainText(), QStringLiteral("still editable and pasted"));
+    }
+
+    void lineBreakInAFieldBecomesABlank_data()
+    {
+        QTest::addColumn<QString>("pasted");
+        QTest::addColumn<QString>("kept");
+        QTest::newRow("line feed") << "Иванов\nИван"
+                                   << "Иванов Иван";
+        QTest::newRow("carriage return, line feed") << "a\r\nb"
+                                                    << "a  b";
+        QTest::newRow("trailing break") << "Иванов\n"
+                                        << "Иванов ";
+        QTest::newRow("vertical tab, form feed, next line")
+            << QStringLiteral("a\vb\fc\u0085d") << "a b c d";
+        QTest::newRow("line and paragraph separators")
+            << QStringLiteral("a\u2028b\u2029c") << "a b c";
+        QTest::newRow("a tab and other controls stay")
+            << QStringLiteral("a\tb\u0001c") << QStringLiteral("a\tb\u0001c");
+    }
+    void lineBreakInAFieldBecomesABlank()
+    {
+        QFETCH(QString, pasted);
+        QFETCH(QString, kept);
+        QWidget parent;
+        auto *edit = new TEdit(&parent);
+        parent.show();
+        QVERIFY(QTest::qWaitForWindowActive(&parent));
+        edit->setFocus();
+        QTest::keyClicks(edit, QStringLiteral("[]"));
+        QTest::keyClick(edit, Qt::Key_Left);
+        QGuiApplication::clipboard()->setText(pasted);
+        QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(edit->text(), QLatin1Char('[') + kept + QLatin1Char(']'));
+        QCOMPARE(edit->cursorPosition(), 1 + kept.size());
+        edit->setText(pasted);
+        QCOMPARE(edit->text(), kept);
     }
 
     void graphicControlsLieBeneathWindowedOnes()

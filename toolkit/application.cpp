@@ -4,15 +4,104 @@
 #include "form.h"
 #include "showmessage.h"
 
+#include <QAbstractNativeEventFilter>
 #include <QDir>
 #include <QFontDatabase>
 #include <QPointer>
+#include <QWidget>
 
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <exception>
+#include <utility>
+
+#ifdef Q_OS_UNIX
+#include <fcntl.h>
+#endif
 
 namespace {
 QPointer<TForm> mainForm;
+QString title;
+
+// Before Qt starts: a closed standard stream would be taken by the next file opened, the display
+// connection say, and a warning would be written into it; a gone reader of standard error would end
+// the program at the first warning.
+void openStandardStreams()
+{
+#ifdef Q_OS_UNIX
+    for (int fd = 0; fd <= 2; ++fd)
+        if (fcntl(fd, F_GETFD) == -1)
+            open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY); // the lowest free one: fd
+    std::signal(SIGPIPE, SIG_IGN);
+#endif
 }
+
+// Until the platform is up, Qt's messages are held back: when no display can be reached,
+// its warnings and its fatal error, which would dump core, give way to one line saying what
+// to do.
+struct HeldMessage
+{
+    QtMsgType type;
+    QByteArray category;
+    QString text;
+};
+QList<HeldMessage> heldMessages;
+QtMessageHandler releasedHandler;
+const char *startedAs;
+
+void holdMessage(QtMsgType type, const QMessageLogContext &context, const QString &text)
+{
+    if (type == QtFatalMsg) {
+        std::fprintf(stderr,
+                     "%s: no display to show the window on; start it in a desktop session, or "
+                     "without one in a virtual X server: xvfb-run -a %s\n",
+                     startedAs, startedAs);
+        std::_Exit(1);
+    }
+    heldMessages.append({type, context.category, text});
+}
+
+void holdPlatformMessages(const char *programName)
+{
+    startedAs = programName;
+    releasedHandler = qInstallMessageHandler(holdMessage);
+}
+
+void releasePlatformMessages()
+{
+    qInstallMessageHandler(releasedHandler);
+    for (const HeldMessage &message : std::exchange(heldMessages, {}))
+        releasedHandler(message.type,
+                        QMessageLogContext(nullptr, 0, nullptr, message.category.constData()),
+                        message.text);
+}
+
+// Another X client may destroy a window of ours, and Qt would go on as if it were there: it
+// is taken as a close request, so the main form's ends the program and a box's dismisses it.
+class DestroyedWindowCloser : public QAbstractNativeEventFilter
+{
+public:
+    bool nativeEventFilter(const QByteArray &eventType, void *message, qintptr *) override
+    {
+        // An X DestroyNotify has the response type 17 and the destroyed window at byte 8.
+        constexpr unsigned char destroyNotify = 17;
+        const auto *event = static_cast<const unsigned char *>(message);
+        if (eventType != "xcb_generic_event_t" || (event[0] & 0x7f) != destroyNotify)
+            return false;
+        quint32 window;
+        std::memcpy(&window, event + 8, sizeof window);
+        // When Qt destroys a window itself, the widget has let go of it before the notice
+        // comes, so none is found.
+        if (QWidget *widget = QWidget::find(window); widget && widget->isWindow())
+            QMetaObject::invokeMethod(widget, &QWidget::close, Qt::QueuedConnection);
+        return false;
+    }
+};
+DestroyedWindowCloser destroyedWindowCloser;
+
+} // namespace
 
 QString applicationTitle(const QString &executablePath)
 {
@@ -29,6 +118,8 @@ QString applicationTitle(const QString &executablePath)
 
 TPrivateArguments::TPrivateArguments(char *programName) : argv{programName, nullptr}
 {
+    openStandardStreams();
+    holdPlatformMessages(programName);
     // Each start is one test for one person: the program is never to be restored by a session
     // manager at the next login, so Qt is not to register with one.
     qunsetenv("SESSION_MANAGER");
@@ -45,9 +136,13 @@ TPrivateArguments::TPrivateArguments(char *programName) : argv{programName, null
 TApplication::TApplication(char *programName)
     : TPrivateArguments(programName), QApplication(argc, argv)
 {
+    releasePlatformMessages();
+    installNativeEventFilter(&destroyedWindowCloser);
     // The title must be known before the first window is created: X11 fixes the window
-    // class from it then.
-    setApplicationName(applicationTitle(QFile::decodeName(programName)));
+    // class from it then. Qt puts the file name in place of an empty one, which the class
+    // needs, but the box captions are to be empty then.
+    title = applicationTitle(QFile::decodeName(programName));
+    setApplicationName(title);
     setQuitOnLastWindowClosed(false);
     for (const char *face :
          {":/fonts/LiberationSans-Regular.ttf", ":/fonts/LiberationSans-Bold.ttf"})
@@ -59,7 +154,7 @@ TApplication::TApplication(char *programName)
 
 QString TApplication::Title()
 {
-    return applicationName();
+    return title;
 }
 
 TForm *TApplication::MainForm()

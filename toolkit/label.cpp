@@ -4,6 +4,39 @@
 #include <QEvent>
 #include <QPainter>
 
+namespace {
+
+// Qt lays out a text whole on every paint and breaks a line wider than 2^24 pixels; no
+// screen shows more of a label than this, nor this many characters side by side.
+constexpr int sightWidth = 1 << 15;
+constexpr qsizetype sightLength = 1 << 16;
+
+bool startsLeftToRightLetter(const QString &text, qsizetype at)
+{
+    const QChar c = text.at(at);
+    if (c.isLowSurrogate())
+        return false;
+    const char32_t code = c.isHighSurrogate() && at + 1 < text.size()
+                              ? QChar::surrogateToUcs4(c, text.at(at + 1))
+                              : c.unicode();
+    return QChar::direction(code) == QChar::DirL;
+}
+
+// The beginning of a one-line caption that reaches beyond sight, or all of it. It is cut just
+// before a left-to-right letter, so that what stays is ordered for display as in the whole.
+QString partInSight(const QString &caption, const QFontMetrics &metrics)
+{
+    const qsizetype last = qMin(caption.size(), sightLength);
+    qsizetype end = 256;
+    while (end < last && metrics.horizontalAdvance(caption.left(end)) <= sightWidth)
+        end *= 2;
+    while (end < last && !startsLeftToRightLetter(caption, end))
+        ++end;
+    return caption.left(qMin(end, last));
+}
+
+} // namespace
+
 TLabel::TLabel(QWidget *parent) : TGraphicControl(parent), m_fontColor(colorValue(clWindowText))
 {
     autoSize();
@@ -64,8 +97,9 @@ int TLabel::textFlags() const
 
 void TLabel::autoSize()
 {
+    m_shown = m_wordWrap ? m_caption : partInSight(m_caption, fontMetrics());
     // An empty caption still measures as one blank; trailing blanks count.
-    const QString measured = m_caption.isEmpty() ? QStringLiteral(" ") : m_caption;
+    const QString measured = m_shown.isEmpty() ? QStringLiteral(" ") : m_shown;
     const QRect bounds(0, 0, m_wordWrap ? width() : 0, 1 << 20);
     resize(fontMetrics().boundingRect(bounds, textFlags(), measured).size());
 }
@@ -74,5 +108,5 @@ void TLabel::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.setPen(m_fontColor);
-    painter.drawText(rect(), textFlags(), m_caption);
+    painter.drawText(rect(), textFlags(), m_shown);
 }

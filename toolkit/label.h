@@ -7,7 +7,9 @@
 #include <QString>
 
 // A transparent text that sizes itself to its caption, keeping its left and top edges.
-// "&" underlines the next character; "&&" shows one "&".
+// "&" underlines the next character; "&&" shows one "&". A one-line caption is laid out only
+// as far as any screen could show it, so that one of any length stays on one line and is
+// quick to draw.
 class TLabel : public TGraphicControl
 {
     Q_OBJECT
@@ -34,6 +36,8 @@ private:
     void autoSize();
 
     QString m_caption;
+    // What is measured and drawn: the whole caption, or of a one-line one the part in sight.
+    QString m_shown;
     bool m_wordWrap = false;
     QColor m_fontColor;
     QPointer<QWidget> m_focusControl;

@@ -1,0 +1,172 @@
+"""The built phystest where the start-up environment or the desktop works against it: no
+display, closed or broken standard streams, windows destroyed by another X client, a paste
+with nothing on the clipboard, an executable name that gives an empty title. Each case
+checks the exit status, what is printed and that the program keeps going where it should.
+
+Usage: test_startup.py PATH_TO_PHYSTEST [unittest options]
+"""
+
+import os
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+
+sys.dont_write_bytecode = True  # runs from the source tree; leave no __pycache__ there
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from xsession import Program, XServer, wait_until  # noqa: E402
+
+PHYSTEST = None  # set from the command line
+
+WM_CLASS = ("phystest", "phystest")
+NEXT = (195, 377)  # the next button, clear of the registration panel
+EXIT = (709, 468)  # "Выход"
+MEMO = (300, 90)  # the question box, 64,48 601×89
+
+# Starts the program with the standard streams named closed, or with standard error a pipe
+# nobody reads any more; Python ignores SIGPIPE, which the program would inherit, so it is put
+# back first.
+STREAMS_WRAPPER = """
+import os, signal, sys
+signal.signal(signal.SIGPIPE, signal.SIG_DFL)
+if sys.argv[1] == "unread":
+    reader, writer = os.pipe()
+    os.close(reader)
+    os.dup2(writer, 2)
+else:
+    for fd in sys.argv[1].split(","):
+        os.close(int(fd))
+os.execv(sys.argv[2], sys.argv[2:])
+"""
+
+# An unknown locale makes Qt warn at a key press; no XDG_RUNTIME_DIR makes it warn at start.
+WARNING_ENV = {"XDG_RUNTIME_DIR": None, "LC_ALL": "xx_XX.UTF-8"}
+
+
+def without_display_env(**changes):
+    env = {k: v for k, v in os.environ.items()
+           if k not in ("DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "XAUTHORITY")}
+    env.update(changes)
+    return env
+
+
+class NoDisplayTest(unittest.TestCase):
+    def test_one_line_and_status_1(self):
+        with tempfile.TemporaryDirectory() as runtime:
+            cases = (
+                ("no DISPLAY", without_display_env()),
+                ("DISPLAY with no server", without_display_env(DISPLAY=":65012")),
+                ("Wayland forced, no compositor",
+                 without_display_env(QT_QPA_PLATFORM="wayland", XDG_RUNTIME_DIR=runtime)),
+            )
+            for name, env in cases:
+                with self.subTest(name):
+                    done = subprocess.run([PHYSTEST], env=env, cwd=runtime, capture_output=True,
+                                          stdin=subprocess.DEVNULL, timeout=60)
+                    err = done.stderr.decode(errors="replace")
+                    # A signal, SIGABRT with its core dump say, shows as a negative status.
+                    self.assertEqual(done.returncode, 1, err)
+                    self.assertEqual(done.stdout, b"")
+                    self.assertEqual(len(err.splitlines()), 1, err)
+                    self.assertIn("no display", err)
+                    self.assertIn(f"xvfb-run -a {PHYSTEST}", err)
+                    self.assertEqual(os.listdir(runtime), [], "left files behind")
+
+
+class DesktopTest(unittest.TestCase):
+    def setUp(self):
+        self.server = XServer(1024, 768)
+        self.addCleanup(self.server.close)
+
+    def start(self, argv=None, env=None, wm_class=WM_CLASS):
+        app = Program(self.server, argv or [PHYSTEST], env=env, wm_class=wm_class)
+        self.addCleanup(app.close)
+        app.wait_for_main_window()
+        return app
+
+    def box_comes_and_goes(self, app):
+        app.click(*NEXT)
+        box = app.wait_for_other_window()
+        wait_until(lambda: getattr(self.server.input_focus(), "id", None) == box.id, 10,
+                   "the message box to take the keyboard focus")
+        self.server.key("Return")
+        app.wait_until_gone(box)
+
+    def test_standard_streams_closed_or_unread(self):
+        cases = (("standard error closed", "2"), ("all three closed", "0,1,2"),
+                 ("standard error unread", "unread"))
+        for name, how in cases:
+            with self.subTest(name):
+                app = self.start([sys.executable, "-c", STREAMS_WRAPPER, how, PHYSTEST],
+                                 env=WARNING_ENV)
+                self.server.key("Tab")
+                self.box_comes_and_goes(app)
+                self.assertTrue(app.running(), app.output())
+                self.server.delete_window(app.main_window)
+                self.assertEqual(app.wait_exit(10), 0, app.output())
+                app.close()
+
+    def test_main_window_destroyed_by_another_client(self):
+        app = self.start()
+        app.main_window.destroy()
+        self.server.display.sync()
+        self.assertEqual(app.wait_exit(10), 0, app.output())
+
+    def test_box_destroyed_by_another_client(self):
+        app = self.start()
+        app.click(*NEXT)
+        box = app.wait_for_other_window()
+        box.destroy()
+        self.server.display.sync()
+        # Ended as a dismissal: the handler has gone on to question 2, whose box comes next.
+        time.sleep(0.5)
+        self.box_comes_and_goes(app)
+        app.click(*EXIT)
+        self.assertEqual(app.wait_exit(10), 0, app.output())
+
+    def test_paste_with_nothing_on_the_clipboard(self):
+        # No client owns the clipboard or the primary selection on a fresh server.
+        ways = (
+            ("Ctrl+V", lambda app: self.server.key("v", ["Control_L"])),
+            ("Shift+Insert", lambda app: self.server.key("Insert", ["Shift_L"])),
+            ("middle click", lambda app: app.click(*MEMO, button=2)),
+        )
+        for name, paste in ways:
+            with self.subTest(name):
+                app = self.start()
+                app.click(*MEMO)
+                paste(app)
+                self.server.type_text("x")
+                time.sleep(0.5)
+                self.assertTrue(app.running(), app.output())
+                self.box_comes_and_goes(app)
+                app.click(*EXIT)
+                self.assertEqual(app.wait_exit(10), 0, app.output())
+                app.close()
+
+    def test_empty_title(self):
+        for name in (".hidden", "..."):
+            with self.subTest(name), tempfile.TemporaryDirectory() as folder:
+                link = os.path.join(folder, name)
+                os.symlink(PHYSTEST, link)
+                # Qt names the class after the file when the title is empty.
+                app = self.start([link], wm_class=(name, name))
+                x = self.server
+                self.assertEqual(x.text_property(app.main_window, "_NET_WM_NAME"), "Тест")
+                app.click(*NEXT)
+                box = app.wait_for_other_window()
+                self.assertEqual(x.text_property(box, "WM_NAME"), "")
+                self.assertEqual(x.wm_class(box), (name, name))
+                x.key("Return")
+                app.wait_until_gone(box)
+                x.delete_window(app.main_window)
+                self.assertEqual(app.wait_exit(10), 0, app.output())
+                app.close()
+
+
+if __name__ == "__main__":
+    if len(sys.argv) < 2 or sys.argv[1].startswith("-"):
+        sys.exit(__doc__.strip())
+    PHYSTEST = os.path.abspath(sys.argv.pop(1))
+    unittest.main()
