@@ -9,6 +9,7 @@
 #include <QAccessibleWidget>
 #include <QDialog>
 #include <QtGlobal>
+#include <QTimer>
 
 namespace {
 
@@ -37,6 +38,32 @@ public:
         setObjectName(QStringLiteral("announcement"));
         setAttribute(Qt::WA_TransparentForMouseEvents);
         resize(0, 0);
+    }
+};
+#else
+// Sends the text a window was described by at start once the window is first active: before
+// that no reader listens, and readers of this Qt read no description at activation. Queued
+// behind the focus that the activation gives, which a reader presents first.
+class StartAnnouncer : public QObject
+{
+public:
+    explicit StartAnnouncer(QWidget *window) : QObject(window) { window->installEventFilter(this); }
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::WindowActivate) {
+            watched->removeEventFilter(this);
+            QTimer::singleShot(0, this, [this] {
+                auto *window = static_cast<QWidget *>(parent());
+                if (!window->accessibleDescription().isEmpty()) {
+                    QAccessibleAnnouncementEvent announcement(window,
+                                                              window->accessibleDescription());
+                    QAccessible::updateAccessibility(&announcement);
+                }
+                deleteLater();
+            });
+        }
+        return false;
     }
 };
 #endif
@@ -92,6 +119,10 @@ void announce(QWidget *source, const QString &text)
     // Before the window is up no reader listens; it reads the description when the window
     // comes up. Later a reader coming back to the window is not to hear that again.
     if (!window->isVisible()) {
+#if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
+        if (window->accessibleDescription().isEmpty())
+            new StartAnnouncer(window);
+#endif
         window->setAccessibleDescription(text);
         return;
     }
