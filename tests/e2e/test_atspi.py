@@ -25,7 +25,11 @@ TITLE = "Тест"
 WM_CLASS = ("phystest", "phystest")
 NEXT = (195, 377)  # the visible next button in the window's client area, clear of the panel
 TIMEOUT = 15.0
-ACCESSIBLE_DESCRIPTION = "object:property-change:accessible-description"
+# How the program has a reader speak where no focus is: Qt 6.8 has an announcement event, before
+# it a notification is shown with the text.
+QT_VERSION = tuple(int(n) for n in os.environ.get("PHYSTEST_QT_VERSION", "0").split("."))
+ANNOUNCING = ("object:announcement" if QT_VERSION >= (6, 8)
+              else "object:state-changed:showing")
 
 LABELS = ["Тест по ФИЗИКЕ", "QUELMA EDUCATION",
           "Регистрационная форма", "Фамилия", "Имя", "Отчество"]
@@ -38,7 +42,7 @@ STEM_2 = ("2.Лёгкое проволочное кольцо подвешено
           "При выдвигании из кольца магнита южным полюсом оно будет...:")
 WRONG_1 = "Вы ошиблись! Правильный ответ: Электромагнитная индукция;"
 
-EVENTS = []  # description changes the client was told of, oldest first
+EVENTS = []  # texts announced to the client, oldest first
 
 
 def setUpModule():
@@ -59,9 +63,16 @@ def setUpModule():
     # Listening from before any program starts, as a screen reader does: a program asks the
     # registry which events are wanted when it starts, and one registered meanwhile may be
     # missed.
-    pyatspi.Registry.registerEventListener(EVENTS.append, ACCESSIBLE_DESCRIPTION)
-    unittest.addModuleCleanup(pyatspi.Registry.deregisterEventListener, EVENTS.append,
-                              ACCESSIBLE_DESCRIPTION)
+    pyatspi.Registry.registerEventListener(record_announcement, ANNOUNCING)
+    unittest.addModuleCleanup(pyatspi.Registry.deregisterEventListener, record_announcement,
+                              ANNOUNCING)
+
+
+def record_announcement(event):
+    if event.type == "object:announcement":
+        EVENTS.append(event.any_data)
+    elif event.detail1 and event.source.getRole() == pyatspi.ROLE_NOTIFICATION:
+        EVENTS.append(event.source.name)
 
 
 def pump():
@@ -202,19 +213,14 @@ class AtspiTest(unittest.TestCase):
         x.key("Return")
         self.app.wait_until_gone(box)
 
-        def description():
-            window.clear_cache()
-            return window.description
-
-        def announced():
-            return description() == STEM_2 and any(
-                (e.source.getRole(), e.source.name) == (window.getRole(), window.name)
-                for e in EVENTS)
         try:
-            wait_for(announced, "the window's description to change to the next question")
+            wait_for(lambda: "Вопрос 2 из 10. " + STEM_2 in EVENTS,
+                     f"the next question announced ({ANNOUNCING})")
         except TimeoutError as e:
-            seen = [(ev.source.getRoleName(), ev.source.name) for ev in EVENTS]
-            self.fail(f"{e}; description {description()!r}, events from {seen}")
+            self.fail(f"{e}; announced: {EVENTS}")
+        # Question 1 described the window at start; it is not to be heard again there.
+        window.clear_cache()
+        self.assertEqual(window.description, "")
         memo = self.of_role(self.reread(), pyatspi.ROLE_TEXT)[0]
         self.assertEqual(text_of(memo), STEM_2, self.tree())
         self.close_and_expect_0()
