@@ -29,7 +29,8 @@ public:
 
 #if QT_VERSION < QT_VERSION_CHECK(6, 8, 0)
 // Carries announcements where Qt has no event for them: readers speak a notification that is
-// shown, wherever their attention is. It takes no room, no input and never the focus.
+// shown, wherever their attention is. It takes no room, no input and never the focus, and is
+// made at the first announcement: it is none of the window's controls.
 class Notifier : public QWidget
 {
 public:
@@ -113,9 +114,6 @@ Notifier *notifierOf(QWidget *window)
 void announce(QWidget *source, const QString &text)
 {
     QWidget *window = source->window();
-#if QT_VERSION < QT_VERSION_CHECK(6, 8, 0)
-    Notifier *notifier = notifierOf(window);
-#endif
     // Before the window is up no reader listens; it reads the description when the window
     // comes up. Later a reader coming back to the window is not to hear that again.
     if (!window->isVisible()) {
@@ -132,6 +130,7 @@ void announce(QWidget *source, const QString &text)
     QAccessibleAnnouncementEvent event(source, text);
     QAccessible::updateAccessibility(&event);
 #else
+    Notifier *notifier = notifierOf(window);
     notifier->hide();
     notifier->setAccessibleName(text);
     notifier->show();
