@@ -105,9 +105,7 @@ Notifier *notifierOf(QWidget *window)
         if (auto *notifier = dynamic_cast<Notifier *>(child))
             return notifier;
     }
-    auto *notifier = new Notifier(window);
-    notifier->hide();
-    return notifier;
+    return new Notifier(window);
 }
 #endif
 
