@@ -108,10 +108,6 @@ class Speech:
         with self._changed:
             return len(self.said)
 
-    def since(self, mark):
-        with self._changed:
-            return self.said[mark:]
-
     def wait(self, predicate, what, mark=0, timeout=TIMEOUT):
         """Waits until predicate holds for the utterances spoken since mark; returns them."""
         deadline = time.monotonic() + timeout
@@ -135,10 +131,6 @@ class Speech:
                 if len(self.said) != count:
                     count, last = len(self.said), time.monotonic()
             return self.said[mark:]
-
-    def log_tail(self, lines=60):
-        with self._changed:
-            return "\n".join(self._log[-lines:])
 
     def close(self):
         os.close(self._slave)
