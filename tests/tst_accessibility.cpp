@@ -16,12 +16,34 @@ struct Raised
 {
     QAccessible::Event type;
     QObject *object;
+    QString announced; // what a reader is to speak wherever its attention is
 };
 QList<Raised> raised;
 
 void recordEvent(QAccessibleEvent *event)
 {
-    raised << Raised{event->type(), event->object()};
+    QString announced;
+#if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
+    if (event->type() == QAccessible::Announcement)
+        announced = static_cast<QAccessibleAnnouncementEvent *>(event)->message();
+#else
+    // Readers speak a notification that is shown.
+    if (QAccessibleInterface *shown = event->accessibleInterface();
+        event->type() == QAccessible::ObjectShow && shown &&
+        shown->role() == QAccessible::Notification)
+        announced = shown->text(QAccessible::Name);
+#endif
+    raised << Raised{event->type(), event->object(), announced};
+}
+
+QStringList announcedTexts()
+{
+    QStringList texts;
+    for (const Raised &r : raised) {
+        if (!r.announced.isEmpty())
+            texts << r.announced;
+    }
+    return texts;
 }
 
 QString roleName(QAccessible::Role role)
@@ -37,6 +59,8 @@ QString roleName(QAccessible::Role role)
         return QStringLiteral("button");
     case QAccessible::EditableText:
         return QStringLiteral("edit");
+    case QAccessible::Grouping:
+        return QStringLiteral("group");
     default:
         return QString::number(role, 16);
     }
@@ -49,7 +73,8 @@ QStringList readable(QAccessibleInterface *node)
     QStringList seen;
     for (int i = 0; i < node->childCount(); ++i) {
         QAccessibleInterface *child = node->child(i);
-        if (child->state().invisible)
+        // What carries announcements is no part of what is on show.
+        if (child->state().invisible || child->role() == QAccessible::Notification)
             continue;
         const QWidget *widget = qobject_cast<QWidget *>(child->object());
         if (child->role() == QAccessible::StaticText &&
@@ -72,7 +97,8 @@ QStringList optionsOf(int number)
 }
 
 const QStringList frameTop{"picture: ", "text: Тест по ФИЗИКЕ", "text: QUELMA EDUCATION"};
-const QStringList panel{"text: Регистрационная форма",
+const QStringList panel{"group: Регистрационная форма",
+                        "text: Регистрационная форма",
                         "text: Фамилия",
                         "text: Имя",
                         "text: Отчество",
@@ -168,37 +194,60 @@ private slots:
                      stemOf(answered + 1));
     }
 
-    void eventsOnANewQuestionAndTheResult()
+    void announcingEachStep()
     {
+        // Question 1 comes up with the window, which is described by it.
+        const QString first = QStringLiteral("Вопрос 1 из 10. ") + stemOf(1);
+        QCOMPARE(form->accessibleDescription(), first);
+#if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
+        // Readers of this Qt read no description: it is announced once the window is active.
+        QTRY_COMPARE(announcedTexts(), QStringList{first});
+#else
+        QCOMPARE(announcedTexts(), QStringList{});
+#endif
+        raised.clear();
         MessageBoxCloser closer;
         driver.pressNext();
-        const auto descriptionChanges = [this] {
-            return std::count_if(raised.begin(), raised.end(), [this](const Raised &r) {
-                return r.type == QAccessible::DescriptionChanged && r.object == form.get();
-            });
-        };
-        QCOMPARE(descriptionChanges(), 1);
-        QCOMPARE(form->accessibleDescription(), stemOf(2));
-        // The box is announced as an alert.
-        QVERIFY(std::any_of(raised.begin(), raised.end(),
-                            [](const Raised &r) { return r.type == QAccessible::Alert; }));
+        QCOMPARE(closer.seen.size(), 1);
+        QCOMPARE(announcedTexts(), QStringList{QStringLiteral("Вопрос 2 из 10. ") + stemOf(2)});
+        // Heard once: a reader coming back to the window doesn't hear question 1 again.
+        QVERIFY(form->accessibleDescription().isEmpty());
+
+        // The box is an alert whose text is its label's alone, and once it is gone the hidden
+        // next button never gets the focus back.
+        const auto alert = std::find_if(raised.begin(), raised.end(), [](const Raised &r) {
+            return r.type == QAccessible::Alert;
+        });
+        QVERIFY(alert != raised.end());
+        QVERIFY(std::none_of(alert, raised.end(), [this](const Raised &r) {
+            return r.type == QAccessible::Focus && r.object == form->Button1;
+        }));
+        QCOMPARE(FormDriver::focusName(), QStringLiteral("(none)"));
 
         for (int k = 2; k <= 10; ++k)
             driver.pressNext();
-        QCOMPARE(form->accessibleDescription(),
-                 QStringLiteral("Результат тестирования -    Из 10 предложенных вопросов вы "
-                                "ответили на 0 Ваша оценка -  2"));
-        for (const QObject *label : {form->Label11, form->Label3, form->Label6}) {
-            QVERIFY(std::any_of(raised.begin(), raised.end(), [&](const Raised &r) {
-                return r.object == label && r.type == QAccessible::NameChanged;
-            }));
-            QVERIFY(std::any_of(raised.begin(), raised.end(), [&](const Raised &r) {
-                return r.object == label && r.type == QAccessible::ObjectShow;
-            }));
-        }
-        QVERIFY(std::any_of(raised.begin(), raised.end(), [&](const Raised &r) {
-            return r.object == form->Memo1 && r.type == QAccessible::ObjectHide;
-        }));
+        QCOMPARE(announcedTexts().size(), 10);
+        QCOMPARE(announcedTexts().last(),
+                 QStringLiteral("Результат тестирования -. Из 10 предложенных вопросов вы "
+                                "ответили на 0. Ваша оценка - 2"));
+    }
+
+    void theBoxReadsAsAnAlert()
+    {
+        MessageBoxCloser closer;
+        QString role, description;
+        QTimer probe;
+        connect(&probe, &QTimer::timeout, [&] {
+            if (QWidget *box = QApplication::activeModalWidget(); box && role.isEmpty()) {
+                QAccessibleInterface *read = QAccessible::queryAccessibleInterface(box);
+                role = QString::number(read->role());
+                description = read->text(QAccessible::Description);
+            }
+        });
+        probe.start(5);
+        driver.pressNext();
+        QCOMPARE(role, QString::number(QAccessible::AlertMessage));
+        QCOMPARE(description, QString());
     }
 
     void keyboardOnly()

@@ -5,9 +5,9 @@
 class QWidget;
 
 // Lets assistive technology see the graphic controls, which Qt reports as anonymous widgets,
-// and the forms as windows.
+// the forms as windows, the panels as groups and the message box as an alert.
 void installAccessibility();
 
-// Has a screen reader read the text now, though no control has the focus: the window the
-// source lies in is where a reader's attention is then.
+// Has a screen reader read the text now, wherever its attention is, though no control may have
+// the focus; before the source's window is shown, when that window comes up.
 void announce(QWidget *source, const QString &text);

@@ -24,9 +24,10 @@ constexpr int ReactivationTimeoutMs = 500;
 class MessageBox : public QDialog
 {
 public:
-    MessageBox(const QString &text, MessageKind kind, QWidget *owner)
+    MessageBox(const QString &text, MessageKind kind, QWidget *owner, FocusAfter focus)
         : QDialog(owner, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                             Qt::WindowCloseButtonHint)
+                             Qt::WindowCloseButtonHint),
+          m_focus(focus)
     {
         setWindowTitle(TApplication::Title());
         setWindowModality(Qt::ApplicationModal);
@@ -58,7 +59,15 @@ public:
         layout->setSizeConstraint(QLayout::SetFixedSize);
         layout->addLayout(textRow);
         layout->addWidget(ok, 0, Qt::AlignHCenter);
-        setAccessibleDescription(text);
+    }
+
+    void done(int result) override
+    {
+        // Given while the box still has the activation, so that the owner's control never
+        // gets the focus back: a screen reader would announce it, hidden a moment later.
+        if (m_focus == FocusAfter::None)
+            parentWidget()->setFocus();
+        QDialog::done(result);
     }
 
 protected:
@@ -69,16 +78,19 @@ protected:
         QAccessibleEvent alert(this, QAccessible::Alert);
         QAccessible::updateAccessibility(&alert);
     }
+
+private:
+    FocusAfter m_focus;
 };
 
 } // namespace
 
-void ShowMessage(const QString &text, MessageKind kind)
+void ShowMessage(const QString &text, MessageKind kind, FocusAfter focus)
 {
     QPointer<QWidget> previous = QApplication::activeWindow();
     QWidget *owner = previous ? previous.data() : TApplication::MainForm();
     {
-        MessageBox box(text, kind, owner);
+        MessageBox box(text, kind, owner, focus);
         box.adjustSize();
         centreOnScreen(&box);
         box.exec();
@@ -92,4 +104,6 @@ void ShowMessage(const QString &text, MessageKind kind)
     waited.start();
     while (previous && !previous->isActiveWindow() && waited.elapsed() < ReactivationTimeoutMs)
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 20);
+    if (focus == FocusAfter::None && previous)
+        previous->clearFocus(); // from the window itself, which held it meanwhile
 }

@@ -140,6 +140,7 @@ TForm1::TForm1(phystest::TestRun &run) : m_run(run)
     Edit3 = makeControl<TEdit>(Panel1, QStringLiteral("Edit3"), {88, 120, 209, 21});
     Button11 =
         makeButton(Panel1, QStringLiteral("Button11"), {152, 160, 75, 25}, QStringLiteral("ОК"));
+    Label7->setFocusControl(Panel1);
     Label8->setFocusControl(Edit1);
     Label9->setFocusControl(Edit2);
     Label10->setFocusControl(Edit3);

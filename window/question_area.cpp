@@ -53,8 +53,9 @@ void TForm1::scoreSelectedOption()
             selected = int(i) + 1;
     }
     // The box is modal: question k and the person's choice stay on show until it is dismissed.
+    // The pressed next button is hidden right after it, so the focus is not to come back to it.
     if (const auto message = m_run.scoreAnswer(selected))
-        ShowMessage(QString::fromStdString(*message));
+        ShowMessage(QString::fromStdString(*message), MessageKind::Plain, FocusAfter::None);
 }
 
 void TForm1::nextButtonClick()
@@ -76,7 +77,8 @@ void TForm1::showQuestion(const phystest::Question &question)
     for (std::size_t i = 0; i < options.size(); ++i)
         options[i]->setText(QString::fromStdString(question.options[i]));
     BitBtn1->click();
-    announce(Memo1, Memo1->toPlainText());
+    announce(Memo1,
+             QStringLiteral("Вопрос %1 из 10. ").arg(question.number) + Memo1->toPlainText());
 }
 
 void TForm1::BitBtn1Click(TObject *)

@@ -20,8 +20,9 @@ void TForm1::Button10Click(TObject *)
     if (const auto grade = phystest::gradeFor(m_run.correctCount()))
         Label6->setCaption(QString::fromStdString(*grade));
     Button10->hide();
-    announce(Label11, QStringList{Label11->displayedCaption(), Label2->displayedCaption(),
-                                  Label3->displayedCaption(), Label1->displayedCaption(),
-                                  Label6->displayedCaption()}
-                          .join(u' '));
+    // One utterance, in sentences, with the count kept to the sentence it ends.
+    announce(Label11, QStringLiteral("%1. %2 %3. %4%5")
+                          .arg(Label11->displayedCaption().trimmed(), Label2->displayedCaption(),
+                               Label3->displayedCaption(), Label1->displayedCaption(),
+                               Label6->displayedCaption()));
 }

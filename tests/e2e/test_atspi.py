@@ -6,21 +6,16 @@ Usage: test_atspi.py PATH_TO_PHYSTEST [unittest options]
 Needs Debian's at-spi2-core, dbus-daemon and python3-pyatspi, besides what xsession.py needs.
 """
 
-import ctypes
 import os
-import select
 import shutil
-import signal
-import subprocess
 import sys
 import tempfile
-import time
 import unittest
-import warnings
 
 sys.dont_write_bytecode = True  # runs from the source tree; leave no __pycache__ there
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from xsession import Program, XServer, end_process, wait_until  # noqa: E402
+from atspibus import become_subreaper, reap_orphans, start_buses  # noqa: E402
+from xsession import Program, XServer, wait_until  # noqa: E402
 
 PHYSTEST = None  # set from the command line
 pyatspi = None  # imported once the private bus is up: the client binds to a bus at first use
@@ -30,7 +25,11 @@ TITLE = "Тест"
 WM_CLASS = ("phystest", "phystest")
 NEXT = (195, 377)  # the visible next button in the window's client area, clear of the panel
 TIMEOUT = 15.0
-ACCESSIBLE_DESCRIPTION = "object:property-change:accessible-description"
+# How the program has a reader speak where no focus is: Qt 6.8 has an announcement event, before
+# it a notification is shown with the text.
+QT_VERSION = tuple(int(n) for n in os.environ.get("PHYSTEST_QT_VERSION", "0").split("."))
+ANNOUNCING = ("object:announcement" if QT_VERSION >= (6, 8)
+              else "object:state-changed:showing")
 
 LABELS = ["Тест по ФИЗИКЕ", "QUELMA EDUCATION",
           "Регистрационная форма", "Фамилия", "Имя", "Отчество"]
@@ -43,114 +42,37 @@ STEM_2 = ("2.Лёгкое проволочное кольцо подвешено
           "При выдвигании из кольца магнита южным полюсом оно будет...:")
 WRONG_1 = "Вы ошиблись! Правильный ответ: Электромагнитная индукция;"
 
-EVENTS = []  # description changes the client was told of, oldest first
-
-_libc = ctypes.CDLL(None, use_errno=True)
-PR_SET_PDEATHSIG, PR_SET_CHILD_SUBREAPER = 1, 36
-
-
-def _end_with_us():
-    """Run in a daemon before exec: if this process is killed outright (a test timeout), the
-    session bus goes too, and the accessibility bus and registry end with it."""
-    _libc.prctl(PR_SET_PDEATHSIG, signal.SIGTERM, 0, 0, 0)
-
-
-def _start_reporting_address(argv, env, log):
-    """Starts a daemon that writes its bus address to a descriptor; returns (process, address)."""
-    read_end, write_end = os.pipe()
-    try:
-        proc = subprocess.Popen(
-            [*argv, f"--print-address={write_end}"], env=env, pass_fds=(write_end,),
-            stdin=subprocess.DEVNULL, stdout=log, stderr=log, start_new_session=True,
-            preexec_fn=_end_with_us)
-        os.close(write_end)
-        write_end = None
-        address = b""
-        deadline = time.monotonic() + TIMEOUT
-        while not address.endswith(b"\n"):
-            left = deadline - time.monotonic()
-            if left <= 0 or not select.select([read_end], [], [], left)[0]:
-                end_process(proc)
-                raise TimeoutError(f"{argv[0]} reported no address")
-            chunk = os.read(read_end, 256)
-            if not chunk:
-                raise RuntimeError(f"{argv[0]} ended at start")
-            address += chunk
-        return proc, address.decode().strip()
-    finally:
-        os.close(read_end)
-        if write_end is not None:
-            os.close(write_end)
-
-
-def _reap_orphans(timeout=5.0):
-    """Collects what ended below us; the registry is started detached by the accessibility
-    bus and comes back to this process only because it is a subreaper. Runs after every
-    child of our own has been waited for, so all that is left are such orphans."""
-    deadline = time.monotonic() + timeout
-    while time.monotonic() < deadline:
-        try:
-            if os.waitid(os.P_ALL, 0, os.WEXITED | os.WNOHANG) is None:
-                time.sleep(0.02)
-        except ChildProcessError:
-            return
+EVENTS = []  # texts announced to the client, oldest first
 
 
 def setUpModule():
     global pyatspi, Atspi, GLib
-    # Detached children (the registry) are reparented here, so they can be waited for.
-    _libc.prctl(PR_SET_CHILD_SUBREAPER, 1, 0, 0, 0)
+    become_subreaper()
     tmpdir = tempfile.mkdtemp(prefix="atspi-")
     unittest.addModuleCleanup(shutil.rmtree, tmpdir, ignore_errors=True)
-    unittest.addModuleCleanup(_reap_orphans)
+    unittest.addModuleCleanup(reap_orphans)
     log = open(os.path.join(tmpdir, "bus.log"), "wb")
     unittest.addModuleCleanup(log.close)
-    env = dict(os.environ, XDG_RUNTIME_DIR=tmpdir)
-    # Nothing may lead to the machine's buses: the client and the program find the
-    # accessibility bus through this session bus only.
-    for name in ("DISPLAY", "AT_SPI_BUS_ADDRESS", "DBUS_SESSION_BUS_ADDRESS"):
-        env.pop(name, None)
-    bus, address = _start_reporting_address(
-        ["dbus-daemon", "--session", "--nofork", f"--address=unix:dir={tmpdir}"], env, log)
-    unittest.addModuleCleanup(end_process, bus)
-    env["DBUS_SESSION_BUS_ADDRESS"] = address
-    launcher = subprocess.Popen(
-        ["/usr/libexec/at-spi-bus-launcher", "--launch-immediately"], env=env,
-        stdin=subprocess.DEVNULL, stdout=log, stderr=log, start_new_session=True,
-        preexec_fn=_end_with_us)
-    # Its group holds the accessibility bus and the registry that bus starts.
-    unittest.addModuleCleanup(end_process, launcher)
+    env = start_buses(tmpdir, dict(os.environ, XDG_RUNTIME_DIR=tmpdir), log,
+                      unittest.addModuleCleanup)
     os.environ.clear()
     os.environ.update(env)
-    # gi's importer predates the current import protocol and says so on every import.
-    warnings.filterwarnings("ignore", category=ImportWarning)
-    from gi.repository import Gio, GLib as glib
-    # Asked for before the launcher has the name, the session bus would start another one.
-    connection = Gio.DBusConnection.new_for_address_sync(
-        address, Gio.DBusConnectionFlags.AUTHENTICATION_CLIENT
-        | Gio.DBusConnectionFlags.MESSAGE_BUS_CONNECTION, None, None)
-
-    def launcher_up():
-        if launcher.poll() is not None:
-            raise RuntimeError(f"at-spi-bus-launcher ended with status {launcher.returncode}")
-        reply = connection.call_sync(
-            "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
-            "NameHasOwner", glib.Variant("(s)", ("org.a11y.Bus",)), glib.VariantType("(b)"),
-            Gio.DBusCallFlags.NONE, 1000, None)
-        return reply.unpack()[0]
-    try:
-        wait_until(launcher_up, TIMEOUT, "the accessibility bus launcher")
-    finally:
-        connection.close_sync(None)
     import pyatspi as client
-    from gi.repository import Atspi as atspi
+    from gi.repository import Atspi as atspi, GLib as glib
     pyatspi, Atspi, GLib = client, atspi, glib
     # Listening from before any program starts, as a screen reader does: a program asks the
     # registry which events are wanted when it starts, and one registered meanwhile may be
     # missed.
-    pyatspi.Registry.registerEventListener(EVENTS.append, ACCESSIBLE_DESCRIPTION)
-    unittest.addModuleCleanup(pyatspi.Registry.deregisterEventListener, EVENTS.append,
-                              ACCESSIBLE_DESCRIPTION)
+    pyatspi.Registry.registerEventListener(record_announcement, ANNOUNCING)
+    unittest.addModuleCleanup(pyatspi.Registry.deregisterEventListener, record_announcement,
+                              ANNOUNCING)
+
+
+def record_announcement(event):
+    if event.type == "object:announcement":
+        EVENTS.append(event.any_data)
+    elif event.detail1 and event.source.getRole() == pyatspi.ROLE_NOTIFICATION:
+        EVENTS.append(event.source.name)
 
 
 def pump():
@@ -291,19 +213,14 @@ class AtspiTest(unittest.TestCase):
         x.key("Return")
         self.app.wait_until_gone(box)
 
-        def description():
-            window.clear_cache()
-            return window.description
-
-        def announced():
-            return description() == STEM_2 and any(
-                (e.source.getRole(), e.source.name) == (window.getRole(), window.name)
-                for e in EVENTS)
         try:
-            wait_for(announced, "the window's description to change to the next question")
+            wait_for(lambda: "Вопрос 2 из 10. " + STEM_2 in EVENTS,
+                     f"the next question announced ({ANNOUNCING})")
         except TimeoutError as e:
-            seen = [(ev.source.getRoleName(), ev.source.name) for ev in EVENTS]
-            self.fail(f"{e}; description {description()!r}, events from {seen}")
+            self.fail(f"{e}; announced: {EVENTS}")
+        # Question 1 described the window at start; it is not to be heard again there.
+        window.clear_cache()
+        self.assertEqual(window.description, "")
         memo = self.of_role(self.reread(), pyatspi.ROLE_TEXT)[0]
         self.assertEqual(text_of(memo), STEM_2, self.tree())
         self.close_and_expect_0()

@@ -1,0 +1,289 @@
+"""What a blind pupil hears: the built phystest taken with keys alone, from the registration to
+the result, while the real Orca reads it aloud through speech-dispatcher and espeak-ng.
+
+Everything runs privately in a temporary folder: an Xvfb, a D-Bus session with its own
+accessibility bus, a speech-dispatcher whose sound goes to ALSA's null device, and Orca with
+its own settings, whose debug log says what it speaks ("SPEECH OUTPUT" lines).
+
+Usage: test_orca.py PATH_TO_PHYSTEST [unittest options]
+With PHYSTEST_ORCA_TRANSCRIPT=1 it prints what Orca spoke at each step.
+
+Needs Debian's orca, speech-dispatcher and speech-dispatcher-espeak-ng, besides what
+atspibus.py and xsession.py need.
+"""
+
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+import tty
+import unittest
+
+sys.dont_write_bytecode = True  # runs from the source tree; leave no __pycache__ there
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from atspibus import become_subreaper, reap_orphans, start_buses, start_daemon  # noqa: E402
+from xsession import Program, XServer, end_process, wait_until  # noqa: E402
+
+PHYSTEST = None  # set from the command line
+TRANSCRIPT = os.environ.get("PHYSTEST_ORCA_TRANSCRIPT") == "1"
+WM_CLASS = ("phystest", "phystest")
+TIMEOUT = 20.0
+
+TITLE = "Тест"
+NEXT = "Далее  >>"
+STEM_1_START = "1.Генератор тока -  прибор, предназначенный для преобразования"
+STEM_2 = ("2.Лёгкое проволочное кольцо подвешено на нити. "
+          "При выдвигании из кольца магнита южным полюсом оно будет...:")
+# Right only for question 1.
+RESULT = ("Результат тестирования - Ivanov Ivan Ivanovich. "
+          "Из 10 предложенных вопросов вы ответили на 1. Ваша оценка - 2")
+
+# Sound goes nowhere: without an audio server the default device would block the synthesis.
+ASOUNDRC = "pcm.!default { type null }\nctl.!default { type hw card 0 }\n"
+SPEECHD_CONF = """\
+AudioOutputMethod "alsa"
+AddModule "espeak-ng" "sd_espeak-ng" "espeak-ng.conf"
+DefaultModule espeak-ng
+LogLevel 3
+LogDir "{logdir}"
+"""
+
+_STAMPED = re.compile(r"^\d\d:\d\d:\d\d\.\d+ - ")
+# The text ends at the quote that only the voice it is spoken in follows, if anything.
+_UTTERANCE = re.compile(r"^(.*?)'(\s*\{'[^\n]*\}|\s+voice=\S+)?\s*$", re.S)
+
+
+class Speech:
+    """What Orca speaks, read from its debug log through a terminal: Orca writes that log
+    without flushing it, and a file that is a terminal is line-buffered."""
+
+    def __init__(self):
+        self.master, slave = os.openpty()
+        tty.setraw(slave)
+        self.path = os.ttyname(slave)
+        self._slave = slave
+        self.said = []
+        self._open = None
+        self._log = []
+        self._changed = threading.Condition()
+        self._reader = threading.Thread(target=self._read, daemon=True)
+        self._reader.start()
+
+    def _read(self):
+        pending = b""
+        while True:
+            try:
+                chunk = os.read(self.master, 65536)
+            except OSError:
+                chunk = b""
+            if not chunk:
+                return
+            pending += chunk
+            *lines, pending = pending.split(b"\n")
+            with self._changed:
+                for line in lines:
+                    self._take(line.decode("utf-8", "replace"))
+                self._changed.notify_all()
+
+    def _take(self, line):
+        # An utterance that holds line breaks goes on until a line that ends it.
+        self._log.append(line)
+        if "SPEECH OUTPUT: '" in line:
+            self._open = line[line.index("SPEECH OUTPUT: '") + len("SPEECH OUTPUT: '"):]
+        elif self._open is not None and not _STAMPED.match(line):
+            self._open += "\n" + line
+        else:
+            self._open = None
+            return
+        found = _UTTERANCE.match(self._open)
+        if found:
+            self.said.append(found.group(1))
+            self._open = None
+
+    def mark(self):
+        with self._changed:
+            return len(self.said)
+
+    def wait(self, predicate, what, mark=0, timeout=TIMEOUT):
+        """Waits until predicate holds for the utterances spoken since mark; returns them."""
+        deadline = time.monotonic() + timeout
+        with self._changed:
+            while not predicate(self.said[mark:]):
+                left = deadline - time.monotonic()
+                if left <= 0:
+                    raise AssertionError(
+                        f"Orca did not speak {what} within {timeout} s; it spoke "
+                        f"{self.said[mark:]!r}; its speech log ends:\n" + "\n".join([line for line in self._log if "SPEECH" in line][-20:]))
+                self._changed.wait(left)
+            return self.said[mark:]
+
+    def settle(self, mark, quiet=1.5, timeout=8.0):
+        """For the transcript only: what is spoken since mark once Orca has been quiet a while."""
+        deadline = time.monotonic() + timeout
+        with self._changed:
+            count, last = len(self.said), time.monotonic()
+            while time.monotonic() < min(deadline, last + quiet):
+                self._changed.wait(0.1)
+                if len(self.said) != count:
+                    count, last = len(self.said), time.monotonic()
+            return self.said[mark:]
+
+    def close(self):
+        os.close(self._slave)
+        os.close(self.master)
+
+
+class Typed(str):
+    """Text typed key by key, as opposed to the name of one key."""
+
+
+def other_orcas():
+    """Orca refuses to start beside another of the same user, found by process name."""
+    found = subprocess.run(["pgrep", "-u", str(os.getuid()), "-x", "orca"],
+                           capture_output=True, text=True)
+    return found.stdout.split()
+
+
+class OrcaTest(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        if other_orcas():
+            raise RuntimeError("another Orca of this user is running; this one would not start")
+
+    def setUp(self):
+        become_subreaper()
+        tmp = tempfile.mkdtemp(prefix="orca-")
+        self.addCleanup(shutil.rmtree, tmp, ignore_errors=True)
+        self.addCleanup(reap_orphans)
+        dirs = {name: os.path.join(tmp, name) for name in
+                ("home", "config", "data", "cache", "runtime", "prefs", "speechd", "logs")}
+        for path in dirs.values():
+            os.makedirs(path, mode=0o700)
+        with open(os.path.join(dirs["home"], ".asoundrc"), "w") as f:
+            f.write(ASOUNDRC)
+        with open(os.path.join(dirs["speechd"], "speechd.conf"), "w") as f:
+            f.write(SPEECHD_CONF.format(logdir=dirs["logs"]))
+        log = open(os.path.join(dirs["logs"], "daemons.log"), "wb")
+        self.addCleanup(log.close)
+        self.daemon_log = log.name
+        env = dict(os.environ, HOME=dirs["home"], XDG_CONFIG_HOME=dirs["config"],
+                   XDG_DATA_HOME=dirs["data"], XDG_CACHE_HOME=dirs["cache"],
+                   XDG_RUNTIME_DIR=dirs["runtime"], GSETTINGS_BACKEND="memory",
+                   LANG="C.UTF-8", LC_ALL="C.UTF-8")
+        for name in ("LANGUAGE", "SPEECHD_ADDRESS", "WAYLAND_DISPLAY", "XAUTHORITY"):
+            env.pop(name, None)
+        env = start_buses(tmp, env, log, self.addCleanup)
+
+        self.server = XServer(1024, 768)
+        self.addCleanup(self.server.close)
+        env.update(self.server.env)
+        # A window manager, as on a pupil's desktop: it activates the windows a reader follows.
+        wm = start_daemon(["openbox", "--sm-disable"], env, log)
+        self.addCleanup(end_process, wm)
+        check = self.server.atom("_NET_SUPPORTING_WM_CHECK")
+        wait_until(lambda: self.server.root.get_full_property(check, 0) is not None
+                   or wm.poll() is not None, TIMEOUT, "openbox")
+        self.assertIsNone(wm.poll(), "openbox ended at start")
+
+        socket = os.path.join(dirs["runtime"], "speechd.sock")
+        speechd = start_daemon(["speech-dispatcher", "--run-single", "--timeout", "0",
+                                "--config-dir", dirs["speechd"], "--socket-path", socket,
+                                "--log-dir", dirs["logs"]], env, log)
+        self.addCleanup(end_process, speechd)
+        wait_until(lambda: os.path.exists(socket) or speechd.poll() is not None, TIMEOUT,
+                   "speech-dispatcher's socket")
+        self.assertIsNone(speechd.poll(), "speech-dispatcher ended at start")
+        env["SPEECHD_ADDRESS"] = f"unix_socket:{socket}"
+
+        self.speech = Speech()
+        self.addCleanup(self.speech.close)
+        # Orca ignores SIGTERM while idle; end_process goes on to SIGKILL.
+        orca = start_daemon(["orca", "--user-prefs", dirs["prefs"],
+                             "--debug-file", self.speech.path], env, log)
+        self.addCleanup(end_process, orca, 1.0)
+        try:
+            self.speech.wait(lambda said: said, "anything at start")
+        except AssertionError as e:
+            with open(self.daemon_log, errors="replace") as f:
+                raise AssertionError(f"{e}\ndaemons:\n{f.read()[-3000:]}") from None
+        self.env = env
+
+    def step(self, name, keys, *expected, once=()):
+        """Presses keys, then waits until each expected text is in something Orca speaks, and
+        each text of once in exactly one utterance; returns what it spoke meanwhile."""
+        mark = self.speech.mark()
+        for key in keys:
+            if isinstance(key, Typed):
+                self.server.type_text(key)
+            elif isinstance(key, tuple):
+                self.server.key(key[0], key[1:])
+            else:
+                self.server.key(key)
+
+        def heard(said):
+            return all(any(text in s for s in said) for text in expected + once)
+        said = self.speech.wait(heard, f"{expected + once} after {name}", mark)
+        if TRANSCRIPT:
+            said = self.speech.settle(mark)
+            print(f"\n== {name}", file=sys.stderr)
+            for s in said:
+                print(f"   {s!r}", file=sys.stderr)
+        for text in once:
+            self.assertEqual(sum(s.count(text) for s in said), 1, f"{text!r} once in {said!r}")
+        return said
+
+    def dismiss_box_then_hear(self, text):
+        """The box goes, then text is heard with nothing before it that names a hidden button."""
+        said = self.step("Return: the box goes", ["Return"], text)
+        before = said[:next(i for i, s in enumerate(said) if text in s)]
+        self.assertFalse([s for s in before if NEXT in s], said)
+
+    def test_whole_test_by_keys(self):
+        # The program's environment is the private session's alone.
+        env = dict.fromkeys(os.environ)
+        env.update(self.env)
+        app = Program(self.server, [PHYSTEST], wm_class=WM_CLASS, env=env)
+        self.addCleanup(app.close)
+        app.wait_for_main_window()
+        self.step("start", [], TITLE, "Вопрос 1 из 10. " + STEM_1_START, NEXT)
+
+        # Register, refused once for the empty patronymic.
+        self.step("Tab to the exit button", ["Tab"], "Выход")
+        self.step("Tab to the memo", ["Tab"], "text")
+        said = self.step("Tab to the surname", ["Tab"], "Регистрационная форма", "Фамилия")
+        self.assertLess(next(i for i, s in enumerate(said) if "Регистрационная форма" in s),
+                        next(i for i, s in enumerate(said) if "Фамилия" in s), said)
+        self.step("type, Tab to the first name", [Typed("Ivanov"), "Tab"], "Имя")
+        self.step("type, Tab to the patronymic", [Typed("Ivan"), "Tab"], "Отчество")
+        self.step("Tab to OK", ["Tab"], "ОК")
+        self.step("Space: refused", ["space"], "alert", "OK", once=("Вы не заполняли все поля",))
+        self.step("Return: the box goes", ["Return"], "ОК")
+        self.step("Shift+Tab to the patronymic", [("Tab", "Shift_L")], "Отчество")
+        self.step("type, Tab to OK", [Typed("Ivanovich"), "Tab"], "ОК")
+        self.server.key("space")
+
+        # A right answer, chosen with the arrow keys from the next button.
+        self.step("Tab to the next button", ["Tab"], NEXT)
+        self.step("Up to option 5", ["Up"], "Испарение", "selected")
+        self.step("Up to option 4", ["Up"], "Электромагнитная индукция", "selected")
+        self.step("Tab back to the next button", ["Tab"], NEXT)
+        self.step("Return: right", ["Return"], "Вопрос 2 из 10. " + STEM_2)
+
+        # Then none chosen: wrong, with the box each time, up to the result.
+        for k in range(2, 11):
+            self.step(f"Tab to next button {k}", ["Tab"], NEXT)
+            self.step(f"Return: wrong {k}", ["Return"], "alert", "OK", once=("Вы ошиблись!",))
+            self.dismiss_box_then_hear(f"Вопрос {k + 1} из 10. " if k < 10 else RESULT)
+        self.server.delete_window(app.main_window)
+        self.assertEqual(app.wait_exit(10), 0, app.output())
+
+
+if __name__ == "__main__":
+    if len(sys.argv) < 2 or sys.argv[1].startswith("-"):
+        sys.exit(__doc__.strip())
+    PHYSTEST = os.path.abspath(sys.argv.pop(1))
+    unittest.main()
