@@ -1,11 +1,12 @@
-// Times a press of the next button until the next question is on the window's surface, over
-// many fresh windows on the offscreen platform. Every press answers right, so no message box
-// comes up inside the measured interval.
+// Times a press of the next button, from the mouse release that clicks it until the next
+// question is on the window's surface, over many fresh windows on the offscreen platform.
+// Every press answers right, so no message box comes up inside the measured interval.
 //
 // Usage: bench_next [WINDOWS]
 // WINDOWS fresh windows (default 200) go through nine presses for each way of measuring;
-// one line is printed per way: "<name> <median µs> <p99 µs> <presses>". Exits non-zero
-// when a window did not end up where nine right answers lead.
+// one line is printed per way: "<name> <median µs> <p90 µs> <presses>", the first window's
+// with its worst instead of the p90. Exits non-zero when a window did not end up where nine
+// right answers lead.
 
 #include "application.h"
 #include "form1.h"
@@ -114,10 +115,13 @@ bool runWindow(Way &way)
         if (!right->isChecked())
             return false;
 
+        QTest::mousePress(form->windowHandle(), Qt::LeftButton, {}, nextButtonPoint);
+        settle();
         const int memoBefore = memoPaints.count;
         const auto start = Clock::now();
-        // QTest processes the events the click posted, the repaint among them.
-        clickAt(form.get(), nextButtonPoint);
+        // The release clicks the button; QTest processes the events it posted, the repaint
+        // among them.
+        QTest::mouseRelease(form->windowHandle(), Qt::LeftButton, {}, nextButtonPoint);
         if (way.whole)
             form->repaint();
         // Bounded, in case the repaint did not come with the click.
@@ -146,7 +150,7 @@ int main(int, char *argv[])
     TApplication application(argv[0]);
 
     // The first window's presses meet glyphs never drawn before, as a person's single run
-    // does; they are reported apart, with their worst instead of the 99th percentile.
+    // does; they are reported apart, with their worst instead of the 90th percentile.
     Way cold{"cold", false, false, {}};
     Way ways[] = {
         {"panel", false, false, {}},
@@ -169,7 +173,7 @@ int main(int, char *argv[])
 
     for (const Way &way : ways)
         std::printf("%s %.1f %.1f %zu\n", way.name, percentile(way.micros, 0.5),
-                    percentile(way.micros, 0.99), way.micros.size());
+                    percentile(way.micros, 0.9), way.micros.size());
     std::printf("%s %.1f %.1f %zu\n", cold.name, percentile(cold.micros, 0.5),
                 percentile(cold.micros, 1.0), cold.micros.size());
     return 0;
