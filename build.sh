@@ -21,7 +21,7 @@ packages=(cmake g++ make qt6-base-dev libgl-dev fonts-liberation2)
 if [ "$mode" = test ]; then
     packages+=(qt6-base-private-dev xvfb xauth python3 python3-xlib strace at-spi2-core
         dbus-daemon python3-pyatspi desktop-file-utils appstream dpkg-dev file clang-format
-        binutils-mingw-w64-x86-64 valgrind)
+        binutils-mingw-w64-x86-64 valgrind fonts-dejavu-core fonts-wqy-microhei fonts-lohit-deva)
 fi
 missing=()
 for p in "${packages[@]}"; do

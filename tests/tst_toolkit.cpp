@@ -12,10 +12,13 @@
 
 #include <QDir>
 #include <QFontInfo>
+#include <QGlyphRun>
 #include <QLabel>
 #include <QPushButton>
+#include <QRawFont>
 #include <QScreen>
 #include <QTest>
+#include <QTextLayout>
 #include <QTimer>
 
 #include <stdexcept>
@@ -97,7 +100,7 @@ private slots:
     {
         QCOMPARE(TApplication::Title(), QStringLiteral("tst_toolkit"));
         // The embedded face stands in for the one the layout was measured in.
-        QCOMPARE(QFontInfo(screenFont(QStringLiteral("MS Sans Serif"), -11)).family(),
+        QCOMPARE(QFontInfo(screenFont(QStringLiteral("Liberation Sans"), -11)).family(),
                  QStringLiteral("Liberation Sans"));
     }
 
@@ -122,7 +125,7 @@ private slots:
         QFETCH(QString, shown);
         QWidget parent;
         TLabel label(&parent);
-        label.setFont(screenFont(QStringLiteral("MS Sans Serif"), -19));
+        label.setFont(screenFont(QStringLiteral("Liberation Sans"), -19));
         label.move(30, 40);
         label.setCaption(QStringLiteral("a much longer caption than any of the rows"));
         label.setCaption(caption);
@@ -132,11 +135,42 @@ private slots:
         QCOMPARE(label.height(), metrics.boundingRect(QRect(), 0, shown).height());
     }
 
+    // The embedded face has Latin and Cyrillic only; names in other scripts take their glyphs
+    // from the system's fonts.
+    void captionsInOtherScriptsFallBack_data()
+    {
+        QTest::addColumn<QString>("caption");
+        QTest::newRow("Chinese") << QStringLiteral("王小明");
+        QTest::newRow("Arabic") << QStringLiteral("محمد");
+        QTest::newRow("Devanagari") << QStringLiteral("राम");
+    }
+    void captionsInOtherScriptsFallBack()
+    {
+        QFETCH(QString, caption);
+        QWidget parent;
+        TLabel label(&parent);
+        label.setFont(screenFont(QStringLiteral("Liberation Sans"), -19));
+        label.setCaption(caption);
+        QTextLayout layout(caption, label.font());
+        layout.beginLayout();
+        layout.createLine();
+        layout.endLayout();
+        QStringList faces;
+        for (const QGlyphRun &run : layout.glyphRuns()) {
+            faces << run.rawFont().familyName();
+            // Glyph 0 is the face's box for a character it lacks.
+            QVERIFY2(!run.glyphIndexes().contains(0u), qPrintable(faces.last()));
+        }
+        QVERIFY(!faces.isEmpty());
+        QVERIFY(!faces.contains(QStringLiteral("Liberation Sans")));
+        QVERIFY(label.width() > 0);
+    }
+
     void wrappingLabelGrowsDownwards()
     {
         QWidget parent;
         TLabel label(&parent);
-        label.setFont(screenFont(QStringLiteral("MS Sans Serif"), -19));
+        label.setFont(screenFont(QStringLiteral("Liberation Sans"), -19));
         label.move(10, 20);
         label.setCaption(QStringLiteral("Из 10 предложенных вопросов вы ответили на"));
         label.resize(232, 48);

@@ -10,7 +10,10 @@
 
 namespace {
 
-const QString windowFace = QStringLiteral("MS Sans Serif");
+// The layout is measured in "MS Sans Serif"; the embedded, metrics-compatible face stands in
+// for it by its own name, which the font database finds without building fallback lists for a
+// face it does not have.
+const QString windowFace = QStringLiteral("Liberation Sans");
 
 TLabel *makeLabel(QWidget *parent, const QString &name, QPoint topLeft, const QString &caption,
                   int fontHeight, FontStyle style = FontStyle::Regular)
