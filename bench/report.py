@@ -165,15 +165,23 @@ def main():
         "whole": "next press + whole repaint",
         "cold": "next press, first window",
     }
+
+    def best(name):
+        return min((r[name] for r in rounds), key=lambda m: m[0])
+
     for name, label in labels.items():
-        median, tail, count = min((r[name] for r in rounds), key=lambda m: m[0])
+        median, tail, count = best(name)
         tail_name = "max" if name == "cold" else "p90"
         shown = f"{median:.0f} µs ({tail_name} {tail:.0f}, n={count})"
         if len(rounds) > 1:
             shown += "; rounds " + "/".join(f"{r[name][0]:.0f}" for r in rounds)
         if name in ("panel", "registered"):
-            rows.append((label, "-", shown, "-", f"median < {NEXT_TARGET_US:.0f} µs",
-                         f"{median:.0f} µs", verdict(median < NEXT_TARGET_US)))
+            floor_median, floor_tail, _ = best("floor-" + name)
+            rows.append((label, "samework", shown,
+                         f"{floor_median:.0f} µs (p90 {floor_tail:.0f})",
+                         f"median < {NEXT_TARGET_US:.0f} µs",
+                         f"{median:.0f} µs, {median / floor_median:.2f} x floor",
+                         verdict(median < NEXT_TARGET_US)))
         else:
             rows.append((label, "-", shown, "-", "-", f"{median:.0f} µs", "info"))
 
