@@ -83,6 +83,10 @@ SameWorkWindow::SameWorkWindow(phystest::TestRun &run)
     setWindowIcon(QIcon(QStringLiteral(":/phystest.ico")));
     setFixedSize(755, 492);
     setFont(pixelFont(11));
+    // The window's colour, the tooltip background; the controls inherit it with the rest.
+    QPalette background = colours;
+    background.setColor(QPalette::Window, colours.color(QPalette::ToolTipBase));
+    setPalette(background);
     const QRect screen = QGuiApplication::primaryScreen()->geometry();
     move(std::max(0, (screen.width() - 755) / 2), std::max(0, (screen.height() - 492) / 2));
 
