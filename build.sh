@@ -22,7 +22,8 @@ packages=(cmake g++ make qt6-base-dev libgl-dev)
 if [ "$mode" = test ]; then
     packages+=(qt6-base-private-dev xvfb xauth python3 python3-xlib strace at-spi2-core
         dbus-daemon python3-pyatspi desktop-file-utils appstream dpkg-dev file clang-format
-        binutils-mingw-w64-x86-64 orca speech-dispatcher speech-dispatcher-espeak-ng openbox)
+        binutils-mingw-w64-x86-64 orca speech-dispatcher speech-dispatcher-espeak-ng openbox
+        valgrind fonts-dejavu-core fonts-wqy-microhei fonts-lohit-deva)
 fi
 missing=()
 for p in "${packages[@]}"; do

@@ -1,19 +1,25 @@
-// Times a press of the next button until the next question is on the window's surface, over
-// many fresh windows on the offscreen platform. Every press answers right, so no message box
-// comes up inside the measured interval.
+// Times a press of the next button, from the mouse release that clicks it until the next
+// question is on the window's surface, over many fresh windows on the offscreen platform,
+// in the program's window and in the same window written straight on Qt Widgets. Every press
+// answers right, so no message box comes up inside the measured interval.
 //
 // Usage: bench_next [WINDOWS]
 // WINDOWS fresh windows (default 200) go through nine presses for each way of measuring;
-// one line is printed per way: "<name> <median µs> <p99 µs> <presses>". Exits non-zero
-// when a window did not end up where nine right answers lead.
+// one line is printed per way: "<name> <median µs> <p90 µs> <presses>", the first window's
+// with its worst instead of the p90. Exits non-zero when a window did not end up where nine
+// right answers lead.
 
 #include "application.h"
 #include "form1.h"
 #include "questionbank.h"
+#include "sameworkwindow.h"
 #include "testrun.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QEvent>
+#include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QTest>
 
 #include <algorithm>
@@ -21,7 +27,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <memory>
 #include <vector>
 
 namespace {
@@ -48,6 +53,8 @@ protected:
 struct Way
 {
     const char *name;
+    // The same press in the same window written straight on Qt Widgets, the floor.
+    bool floor;
     // The registration panel overlaps the options until names are accepted, so every change
     // to them repaints it too; a person who registers first never pays for that.
     bool registered;
@@ -55,6 +62,17 @@ struct Way
     // upper bound.
     bool whole;
     std::vector<double> micros;
+};
+
+// What a run goes through, in either window.
+struct Controls
+{
+    QPlainTextEdit *memo;
+    std::array<QAbstractButton *, 5> options;
+    QAbstractButton *lastNext;
+    QWidget *panel;
+    std::array<QLineEdit *, 3> names;
+    QAbstractButton *ok;
 };
 
 double percentile(std::vector<double> values, double fraction)
@@ -79,45 +97,43 @@ void clickAt(QWidget *window, QPoint inWindow)
 }
 
 // One window through nine right answers; false if it did not get to question 10.
-bool runWindow(Way &way)
+bool pressThrough(QWidget *form, const Controls &controls, const phystest::TestRun &run, Way &way)
 {
-    phystest::TestRun run;
-    auto form = std::make_unique<TForm1>(run);
     form->show();
-    if (!QTest::qWaitForWindowActive(form.get()))
+    if (!QTest::qWaitForWindowActive(form))
         return false;
     settle();
 
     if (way.registered) {
-        form->Edit1->setText(QStringLiteral("Иванов"));
-        form->Edit2->setText(QStringLiteral("Иван"));
-        form->Edit3->setText(QStringLiteral("Иванович"));
-        clickAt(form.get(), form->Button11->mapTo(form.get(), form->Button11->rect().center()));
+        const char16_t *names[] = {u"Иванов", u"Иван", u"Иванович"};
+        for (int i = 0; i < 3; ++i)
+            controls.names[i]->setText(QString::fromUtf16(names[i]));
+        clickAt(form, controls.ok->mapTo(form, controls.ok->rect().center()));
         settle();
-        if (form->Panel1->isVisible())
+        if (controls.panel->isVisible())
             return false;
     }
 
     // Every stem differs from the one before (options may not), and one pass of the repaint
     // manager paints all that the press made dirty: once the stem is painted, so is the rest.
     PaintCounter memoPaints;
-    form->Memo1->viewport()->installEventFilter(&memoPaints);
-    const std::array<TRadioButton *, 5> options = {form->RadioButton1, form->RadioButton2,
-                                                   form->RadioButton3, form->RadioButton4,
-                                                   form->RadioButton5};
+    controls.memo->viewport()->installEventFilter(&memoPaints);
 
     for (int question = 1; question <= 9; ++question) {
         // By the option's left end, as FormDriver does: the panel never covers it.
-        TRadioButton *right = options[phystest::questionAt(question).correctOption - 1];
-        clickAt(form.get(), right->geometry().topLeft() + QPoint(20, 8));
+        QAbstractButton *right = controls.options[phystest::questionAt(question).correctOption - 1];
+        clickAt(form, right->geometry().topLeft() + QPoint(20, 8));
         settle();
         if (!right->isChecked())
             return false;
 
+        QTest::mousePress(form->windowHandle(), Qt::LeftButton, {}, nextButtonPoint);
+        settle();
         const int memoBefore = memoPaints.count;
         const auto start = Clock::now();
-        // QTest processes the events the click posted, the repaint among them.
-        clickAt(form.get(), nextButtonPoint);
+        // The release clicks the button; QTest processes the events it posted, the repaint
+        // among them.
+        QTest::mouseRelease(form->windowHandle(), Qt::LeftButton, {}, nextButtonPoint);
         if (way.whole)
             form->repaint();
         // Bounded, in case the repaint did not come with the click.
@@ -129,9 +145,37 @@ bool runWindow(Way &way)
         way.micros.push_back(std::chrono::duration<double, std::micro>(end - start).count());
     }
 
-    const bool arrived = run.currentQuestion() == 10 && run.correctCount() == 9 &&
-                         form->Button10->isVisible() && !QApplication::activeModalWidget();
-    form.reset();
+    return run.currentQuestion() == 10 && run.correctCount() == 9 &&
+           controls.lastNext->isVisible() && !QApplication::activeModalWidget();
+}
+
+bool runWindow(Way &way)
+{
+    phystest::TestRun run;
+    bool arrived;
+    if (way.floor) {
+        SameWorkWindow window(run);
+        arrived = pressThrough(&window,
+                               {window.memo,
+                                {window.options[0], window.options[1], window.options[2],
+                                 window.options[3], window.options[4]},
+                                window.next[9],
+                                window.panel,
+                                window.names,
+                                window.ok},
+                               run, way);
+    } else {
+        TForm1 form(run);
+        arrived = pressThrough(&form,
+                               {form.Memo1,
+                                {form.RadioButton1, form.RadioButton2, form.RadioButton3,
+                                 form.RadioButton4, form.RadioButton5},
+                                form.Button10,
+                                form.Panel1,
+                                {form.Edit1, form.Edit2, form.Edit3},
+                                form.Button11},
+                               run, way);
+    }
     settle();
     return arrived;
 }
@@ -146,12 +190,12 @@ int main(int, char *argv[])
     TApplication application(argv[0]);
 
     // The first window's presses meet glyphs never drawn before, as a person's single run
-    // does; they are reported apart, with their worst instead of the 99th percentile.
-    Way cold{"cold", false, false, {}};
+    // does; they are reported apart, with their worst instead of the 90th percentile.
+    Way cold{"cold", false, false, false, {}};
     Way ways[] = {
-        {"panel", false, false, {}},
-        {"registered", true, false, {}},
-        {"whole", false, true, {}},
+        {"panel", false, false, false, {}},      {"registered", false, true, false, {}},
+        {"floor-panel", true, false, false, {}}, {"floor-registered", true, true, false, {}},
+        {"whole", false, false, true, {}},
     };
     if (!runWindow(cold)) {
         std::fprintf(stderr, "the first window did not reach question 10\n");
@@ -169,7 +213,7 @@ int main(int, char *argv[])
 
     for (const Way &way : ways)
         std::printf("%s %.1f %.1f %zu\n", way.name, percentile(way.micros, 0.5),
-                    percentile(way.micros, 0.99), way.micros.size());
+                    percentile(way.micros, 0.9), way.micros.size());
     std::printf("%s %.1f %.1f %zu\n", cold.name, percentile(cold.micros, 0.5),
                 percentile(cold.micros, 1.0), cold.micros.size());
     return 0;

@@ -1,8 +1,5 @@
 // The least a Qt Widgets program can do to show the test window's picture: one fixed-size
-// window painting the stretched background, nothing else. Start-up, shut-down and memory of
-// the real program are read against this.
-//
-// Built with FLOOR_CAPTION it also draws one caption, to tell the cost of text apart.
+// window painting the stretched background, nothing else.
 //
 // Drawing no text, it never needs fontconfig until Qt's xcb font database is destroyed at
 // exit, which initialises fontconfig only to release it: its shut-down carries that cost.
@@ -33,10 +30,6 @@ protected:
         }
         QPainter painter(this);
         painter.drawPixmap(0, 0, m_stretched);
-#ifdef FLOOR_CAPTION
-        // One line of text: the font machinery any window with a caption starts up.
-        painter.drawText(224, 40, QStringLiteral("Тест по ФИЗИКЕ"));
-#endif
     }
 
 private:

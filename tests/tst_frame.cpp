@@ -4,6 +4,7 @@
 #include "testrun.h"
 
 #include <QCloseEvent>
+#include <QFontInfo>
 #include <QScreen>
 #include <QTest>
 #include <QTimer>
@@ -118,6 +119,7 @@ private slots:
             !(form->windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint)));
         QVERIFY(!form->windowIcon().isNull());
         QCOMPARE(form->font().family(), QStringLiteral("MS Sans Serif"));
+        QCOMPARE(QFontInfo(form->font()).family(), QStringLiteral("Liberation Sans"));
         const QRect screen = QGuiApplication::primaryScreen()->geometry();
         const QRect frame = form->frameGeometry();
         QCOMPARE(frame.left() - screen.left(), (screen.width() - frame.width()) / 2);

@@ -15,12 +15,15 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFontInfo>
+#include <QGlyphRun>
 #include <QLabel>
 #include <QMimeData>
 #include <QPainter>
 #include <QPushButton>
+#include <QRawFont>
 #include <QScreen>
 #include <QTest>
+#include <QTextLayout>
 #include <QTimer>
 
 #include <stdexcept>
@@ -167,6 +170,37 @@ private slots:
         QCOMPARE(label.pos(), QPoint(30, 40));
         QCOMPARE(label.width(), metrics.horizontalAdvance(shown));
         QCOMPARE(label.height(), metrics.boundingRect(QRect(), 0, shown).height());
+    }
+
+    // The embedded face has Latin and Cyrillic only; names in other scripts take their glyphs
+    // from the system's fonts.
+    void captionsInOtherScriptsFallBack_data()
+    {
+        QTest::addColumn<QString>("caption");
+        QTest::newRow("Chinese") << QStringLiteral("王小明");
+        QTest::newRow("Arabic") << QStringLiteral("محمد");
+        QTest::newRow("Devanagari") << QStringLiteral("राम");
+    }
+    void captionsInOtherScriptsFallBack()
+    {
+        QFETCH(QString, caption);
+        QWidget parent;
+        TLabel label(&parent);
+        label.setFont(screenFont(QStringLiteral("MS Sans Serif"), -19));
+        label.setCaption(caption);
+        QTextLayout layout(caption, label.font());
+        layout.beginLayout();
+        layout.createLine();
+        layout.endLayout();
+        QStringList faces;
+        for (const QGlyphRun &run : layout.glyphRuns()) {
+            faces << run.rawFont().familyName();
+            // Glyph 0 is the face's box for a character it lacks.
+            QVERIFY2(!run.glyphIndexes().contains(0u), qPrintable(faces.last()));
+        }
+        QVERIFY(!faces.isEmpty());
+        QVERIFY(!faces.contains(QStringLiteral("Liberation Sans")));
+        QVERIFY(label.width() > 0);
     }
 
     void wrappingLabelGrowsDownwards()

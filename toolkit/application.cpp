@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFontDatabase>
 #include <QPointer>
+#include <QResource>
 #include <QWidget>
 
 #include <csignal>
@@ -144,10 +145,17 @@ TApplication::TApplication(char *programName)
     title = applicationTitle(QFile::decodeName(programName));
     setApplicationName(title);
     setQuitOnLastWindowClosed(false);
+    // The faces are stored uncompressed and handed over where they lie in the program's
+    // image: no copy on the heap, and FreeType reads them from there, not again by name.
     for (const char *face :
-         {":/fonts/LiberationSans-Regular.ttf", ":/fonts/LiberationSans-Bold.ttf"})
-        QFontDatabase::addApplicationFont(QString::fromLatin1(face));
-    // The layout is measured in this face; the metrics-compatible embedded one stands in.
+         {":/fonts/LiberationSans-Regular.ttf", ":/fonts/LiberationSans-Bold.ttf"}) {
+        const QResource resource(QString::fromLatin1(face));
+        Q_ASSERT(resource.compressionAlgorithm() == QResource::NoCompression);
+        QFontDatabase::addApplicationFontFromData(QByteArray::fromRawData(
+            reinterpret_cast<const char *>(resource.data()), qsizetype(resource.size())));
+    }
+    // The layout is measured in this face; where the platform has none, the metrics-compatible
+    // embedded one stands in.
     QFont::insertSubstitution(QStringLiteral("MS Sans Serif"), QStringLiteral("Liberation Sans"));
     installAccessibility();
 }

@@ -2,11 +2,11 @@
 
 #include "graphiccontrol.h"
 
-#include <QImage>
 #include <QPixmap>
+#include <QString>
 
-// A picture stretched to the control's rectangle, aspect ratio not kept. It is scaled once
-// for the size and device pixel ratio it is painted at, not on every paint.
+// A picture stretched to the control's rectangle, aspect ratio not kept. It is decoded and
+// scaled once for the size and device pixel ratio it is painted at, not on every paint.
 class TImage : public TGraphicControl
 {
     Q_OBJECT
@@ -14,13 +14,15 @@ class TImage : public TGraphicControl
 public:
     explicit TImage(QWidget *parent);
 
-    // Decodes a JPEG from the program's resources.
+    // A JPEG from the program's resources, known by its file name's suffix.
     void loadJpeg(const QString &resource);
 
 protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
-    QImage m_picture;
+    void stretch();
+
+    QString m_resource;
     QPixmap m_stretched;
 };

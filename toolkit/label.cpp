@@ -37,9 +37,14 @@ QString partInSight(const QString &caption, const QFontMetrics &metrics)
 
 } // namespace
 
-TLabel::TLabel(QWidget *parent) : TGraphicControl(parent), m_fontColor(colorValue(clWindowText))
+TLabel::TLabel(QWidget *parent, const QString &caption, const QFont &font)
+    : TGraphicControl(parent), m_caption(caption), m_fontColor(colorValue(clWindowText))
 {
-    autoSize();
+    // Measured once, in its own font: the font change sizes it, unless the font is the one
+    // the label has already.
+    setFont(font);
+    if (!testAttribute(Qt::WA_Resized))
+        autoSize();
 }
 
 void TLabel::setCaption(const QString &caption)

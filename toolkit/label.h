@@ -15,7 +15,8 @@ class TLabel : public TGraphicControl
     Q_OBJECT
 
 public:
-    explicit TLabel(QWidget *parent);
+    // Without a font of its own it takes its parent's.
+    explicit TLabel(QWidget *parent, const QString &caption = {}, const QFont &font = {});
 
     QString caption() const { return m_caption; }
     void setCaption(const QString &caption);

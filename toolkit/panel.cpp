@@ -5,6 +5,8 @@
 TPanel::TPanel(QWidget *parent)
     : TWinControl<QWidget>(parent), m_color(palette().color(QPalette::Button))
 {
+    // It paints every pixel of its rectangle, so nothing beneath it is painted where it lies.
+    setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
 void TPanel::setColor(TColor color)

@@ -15,11 +15,9 @@ const QString windowFace = QStringLiteral("MS Sans Serif");
 TLabel *makeLabel(QWidget *parent, const QString &name, QPoint topLeft, const QString &caption,
                   int fontHeight, FontStyle style = FontStyle::Regular)
 {
-    auto *label = new TLabel(parent);
+    auto *label = new TLabel(parent, caption, screenFont(windowFace, fontHeight, style));
     label->setObjectName(name);
     label->move(topLeft);
-    label->setFont(screenFont(windowFace, fontHeight, style));
-    label->setCaption(caption);
     return label;
 }
 
