@@ -32,6 +32,13 @@ TPrivateArguments::TPrivateArguments(char *programName) : argv{programName, null
     // Each start is one test for one person: the program is never to be restored by a session
     // manager at the next login, so Qt is not to register with one.
     qunsetenv("SESSION_MANAGER");
+#if defined(Q_OS_UNIX) && !defined(Q_OS_DARWIN)
+    // The fixed frame and the box kept above its window are X11 notions that Wayland desktops
+    // honour for X clients only, so an X display (XWayland on a Wayland desktop) comes first,
+    // Wayland second. A platform the user chose wins.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && !qEnvironmentVariableIsEmpty("DISPLAY"))
+        qputenv("QT_QPA_PLATFORM", "xcb;wayland");
+#endif
 }
 
 TApplication::TApplication(char *programName)
@@ -40,6 +47,8 @@ TApplication::TApplication(char *programName)
     // The title must be known before the first window is created: X11 fixes the window
     // class from it then.
     setApplicationName(applicationTitle(QFile::decodeName(programName)));
+    // Wayland docks find the icon through the installed desktop entry of this name.
+    setDesktopFileName(QStringLiteral("phystest"));
     setQuitOnLastWindowClosed(false);
     for (const char *face :
          {":/fonts/LiberationSans-Regular.ttf", ":/fonts/LiberationSans-Bold.ttf"})
