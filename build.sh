@@ -16,12 +16,13 @@ run | test) ;;
 esac
 
 # Build tools, Qt 6 and the font embedded at build time; the tests also need an X server and
-# its client library for the end-to-end runs, and the validators and packaging tools.
+# its client library for the end-to-end runs, Wayland compositors with XWayland and Qt's
+# Wayland platform, and the validators and packaging tools.
 packages=(cmake g++ make qt6-base-dev libgl-dev fonts-liberation2)
 if [ "$mode" = test ]; then
     packages+=(qt6-base-private-dev xvfb xauth python3 python3-xlib strace at-spi2-core
         dbus-daemon python3-pyatspi desktop-file-utils appstream dpkg-dev file clang-format
-        binutils-mingw-w64-x86-64)
+        binutils-mingw-w64-x86-64 weston sway xwayland qt6-wayland)
 fi
 missing=()
 for p in "${packages[@]}"; do
