@@ -19,6 +19,7 @@ import unittest
 sys.dont_write_bytecode = True  # runs from the source tree; leave no __pycache__ there
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from xsession import Program, XServer, end_process, wait_until  # noqa: E402
+import test_nowrite as nowrite  # noqa: E402
 from Xlib import X, display as xdisplay, ext as xext  # noqa: E402
 from Xlib.ext import xtest  # noqa: E402
 from Xlib.protocol import event as xevent  # noqa: E402
@@ -37,7 +38,7 @@ SESSION = {"XDG_SESSION_TYPE": "wayland", "QT_QPA_PLATFORM": None, "DISPLAY": No
            "XAUTHORITY": None, "XDG_CURRENT_DESKTOP": None, "QT_WAYLAND_DECORATION": None}
 
 
-def grey_rows(capture, width):
+def pixel_rows(capture, width):
     """The capture (32 bits a pixel) as rows of pixel values, for finding what changed."""
     stride = width * 4
     return [capture[y * stride:(y + 1) * stride] for y in range(len(capture) // stride)]
@@ -45,7 +46,7 @@ def grey_rows(capture, width):
 
 def changed_box(before, after, width):
     """(left, top, right, bottom), inclusive, of the pixels that differ, or None."""
-    rows = [y for y, (a, b) in enumerate(zip(grey_rows(before, width), grey_rows(after, width)))
+    rows = [y for y, (a, b) in enumerate(zip(pixel_rows(before, width), pixel_rows(after, width)))
             if a != b]
     if not rows:
         return None
@@ -155,12 +156,10 @@ class WestonTest(unittest.TestCase):
             finally:
                 compositor.close()
 
-    def start(self, compositor, x_display=None):
-        env = dict(SESSION, WAYLAND_DISPLAY=compositor.socket)
-        if x_display is not None:
-            env.update(x_display.env)
-            return Program(x_display, [PHYSTEST], env=env, wm_class=WM_CLASS, timeout=20)
-        return Program(compositor.server, [PHYSTEST], env=env, timeout=20)
+    def start(self, compositor, x_display):
+        """The program in a Wayland session that has an X display too."""
+        env = dict(SESSION, WAYLAND_DISPLAY=compositor.socket, **x_display.env)
+        return Program(x_display, [PHYSTEST], env=env, wm_class=WM_CLASS, timeout=20)
 
     def test_x11_road_through_xwayland(self):
         with self.weston(xwayland=True) as compositor:
@@ -235,8 +234,13 @@ class WestonTest(unittest.TestCase):
                 time.sleep(0.5)
                 return compositor.screen()
 
+            root = tempfile.mkdtemp(prefix="phystest-wayland-")
+            self.addCleanup(shutil.rmtree, root, True)
+            nowrite.PHYSTEST = PHYSTEST
+            run = nowrite.TracedRun(root)
+            env = dict(run.env(), **SESSION, WAYLAND_DISPLAY=compositor.socket)
             empty = parked_screen()
-            with self.start(compositor) as app:
+            with Program(outer, run.argv(), env=env, cwd=run.dirs["work"], timeout=30) as app:
                 def changed_since(before):
                     if not app.running():
                         raise RuntimeError(app.output())
@@ -270,6 +274,48 @@ class WestonTest(unittest.TestCase):
                 wait_until(lambda: changed_since(with_box), 10, "the box to go")
                 click(outer, cx + EXIT[0], cy + EXIT[1])
                 self.assertEqual(app.wait_exit(10), 0, app.output())
+        self.assert_kept_to_itself(run, compositor.socket)
+
+    def assert_kept_to_itself(self, run, socket):
+        """What the traced run on X11 must hold, with the compositor's socket for the
+        display. A Wayland client also looks for the user's own keyboard layouts
+        (libxkbcommon), Mesa's driver options (~/.drirc, EGL) and cursor themes
+        (libwayland-cursor, as the client draws its pointer itself); none exists here."""
+        calls = nowrite.read_trace(run.trace_prefix)
+        self.assertTrue(any(c.name == "execve" for c in calls), "the trace is empty")
+        cwd = run.dirs["work"]
+        allowed = nowrite.SYSTEM_PREFIXES + run.platform_settings() + (
+            os.path.join(run.dirs["config"], "xkb"), os.path.join(run.dirs["home"], ".xkb"),
+            os.path.join(run.dirs["home"], ".drirc"), os.path.join(run.dirs["data"], "icons"),
+            os.path.join(run.dirs["home"], ".cursors"), os.path.join(run.dirs["home"], ".icons"))
+        executable = os.path.realpath(PHYSTEST)
+        bad = []
+        for c in calls:
+            given, path, flags = c.path_and_flags(cwd)
+            if c.name in nowrite.OPEN_CALLS:
+                writing = c.name == "creat" or any(f in flags for f in nowrite.WRITE_FLAGS)
+                if writing and path not in nowrite.WRITABLE_DEVICES:
+                    bad.append(c)
+                elif not (given == nowrite.QT_FONTCONFIG_PROBE or path == executable
+                          or (os.path.dirname(path) == os.path.dirname(executable)
+                              and "O_DIRECTORY" in flags)
+                          or any(nowrite.under(path, place) for place in allowed)):
+                    bad.append(c)
+            elif c.name in nowrite.CHANGING_CALLS and not (
+                    c.name == "mkdir" and path == run.dirs["runtime"]
+                    and c.result.startswith("-1 EEXIST")):
+                bad.append(c)
+            elif c.name == "connect":
+                found = nowrite._UNIX_ADDRESS.search(c.args)
+                if not found or nowrite.unescape(found.group(2)) not in (socket, run.session_bus):
+                    bad.append(c)
+            elif c.name in ("bind", "listen", "accept", "accept4") or (
+                    c.name in nowrite.PROCESS_CALLS and "CLONE_THREAD" not in c.args) or (
+                    c.name == "socket" and not c.args.startswith("AF_UNIX,")):
+                bad.append(c)
+        self.assertEqual(run.snapshot(), run.before, "files appeared, went or changed")
+        self.maxDiff = None
+        self.assertEqual([str(c) for c in bad], [], "touched more than its own and the display")
 
 
 class SwayTest(unittest.TestCase):
