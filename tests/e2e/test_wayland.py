@@ -26,6 +26,11 @@ from Xlib.protocol import event as xevent  # noqa: E402
 
 PHYSTEST = None  # set from the command line
 
+# The sanitized program's leaks in Mesa's driver are told apart only by the whole stack, which
+# Qt's libraries, built without frame pointers, give only to the slow unwinder.
+if "ASAN_OPTIONS" in os.environ:
+    os.environ["ASAN_OPTIONS"] += ":fast_unwind_on_malloc=0"
+
 SCREEN = (1024, 768)  # the compositor's output, at the top left of a larger Xvfb screen
 OUTSIDE = (SCREEN[0] + 8, SCREEN[1] + 8)
 CLIENT = (755, 492)
