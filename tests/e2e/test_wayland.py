@@ -43,21 +43,24 @@ SESSION = {"XDG_SESSION_TYPE": "wayland", "QT_QPA_PLATFORM": None, "DISPLAY": No
            "XAUTHORITY": None, "XDG_CURRENT_DESKTOP": None, "QT_WAYLAND_DECORATION": None}
 
 
-def pixel_rows(capture, width):
-    """The capture (32 bits a pixel) as rows of pixel values, for finding what changed."""
-    stride = width * 4
-    return [capture[y * stride:(y + 1) * stride] for y in range(len(capture) // stride)]
+def changed_box(before, after, width, area=None):
+    """(left, top, right, bottom), inclusive, of the pixels that differ between two captures
+    of 32 bits a pixel, looking only inside area (left, top, right, bottom) when given; or
+    None."""
+    height = len(before) // (width * 4)
+    left, top, right, bottom = area or (0, 0, width - 1, height - 1)
 
+    def pixel(capture, x, y):
+        return capture[(y * width + x) * 4:(y * width + x) * 4 + 3]
 
-def changed_box(before, after, width):
-    """(left, top, right, bottom), inclusive, of the pixels that differ, or None."""
-    rows = [y for y, (a, b) in enumerate(zip(pixel_rows(before, width), pixel_rows(after, width)))
-            if a != b]
+    def row(capture, y):
+        return capture[(y * width + left) * 4:(y * width + right + 1) * 4]
+
+    rows = [y for y in range(top, bottom + 1) if row(before, y) != row(after, y)]
     if not rows:
         return None
-    columns = [x for x in range(width)
-               if any(before[(y * width + x) * 4:(y * width + x) * 4 + 3]
-                      != after[(y * width + x) * 4:(y * width + x) * 4 + 3] for y in rows[::7])]
+    columns = [x for x in range(left, right + 1)
+               if any(pixel(before, x, y) != pixel(after, x, y) for y in rows[::7])]
     return columns[0], rows[0], columns[-1], rows[-1]
 
 
@@ -251,23 +254,28 @@ class WestonTest(unittest.TestCase):
                         raise RuntimeError(app.output())
                     return changed_box(before, parked_screen(), SCREEN[0])
 
-                wait_until(lambda: changed_since(empty), 20, "the window")
-                time.sleep(1)
-                left, top, right, bottom = changed_since(empty)
-                width, height = right - left + 1, bottom - top + 1
-                # Qt draws its own frame: equal borders left, right and below, the title above.
-                border = (width - CLIENT[0]) // 2
-                self.assertEqual(width, CLIENT[0] + 2 * border, (left, top, right, bottom))
-                self.assertTrue(0 <= border <= 8, border)
-                self.assertGreater(height - CLIENT[1] - border, border)
-                cx, cy = left + border, bottom - border - CLIENT[1] + 1
+                def located():
+                    """The client area's origin and the right and top edges of Qt's frame."""
+                    wait_until(lambda: changed_since(empty), 20, "the window")
+                    time.sleep(1)
+                    left, top, right, bottom = changed_since(empty)
+                    width, height = right - left + 1, bottom - top + 1
+                    # Equal borders left, right and below, the title bar above.
+                    border = (width - CLIENT[0]) // 2
+                    self.assertEqual(width, CLIENT[0] + 2 * border, (left, top, right, bottom))
+                    self.assertTrue(0 <= border <= 8, border)
+                    self.assertGreater(height - CLIENT[1] - border, border)
+                    return left + border, bottom - border - CLIENT[1] + 1, right, top
 
+                cx, cy, right, top = located()
                 with_window = parked_screen()
                 click(outer, cx + NEXT[0], cy + NEXT[1])
                 wait_until(lambda: changed_since(with_window), 10, "the box")
                 time.sleep(1)
                 with_box = parked_screen()
-                bl, bt, br, bb = changed_box(with_window, with_box, SCREEN[0])
+                # The box where it covers the client area; the frame's title only greys.
+                client = (cx, cy, cx + CLIENT[0] - 1, cy + CLIENT[1] - 1)
+                bl, bt, br, bb = changed_box(with_window, with_box, SCREEN[0], client)
                 # A control of the window that the box leaves uncovered: "Выход" or an option.
                 target = next((cx + x, cy + y) for x, y in (EXIT, (80, 160), NEXT)
                               if not (bl <= cx + x <= br and bt <= cy + y <= bb))
@@ -277,6 +285,13 @@ class WestonTest(unittest.TestCase):
                                   "the window came in front of its box or took the click")
                 outer.key("Return")
                 wait_until(lambda: changed_since(with_box), 10, "the box to go")
+
+                # Qt's frame offers minimise, the third button from the right; the window
+                # comes back, placed anew by the compositor.
+                click(outer, right - 62, top + 14)
+                time.sleep(1)
+                self.assertTrue(app.running(), app.output())
+                cx, cy, _, _ = located()
                 click(outer, cx + EXIT[0], cy + EXIT[1])
                 self.assertEqual(app.wait_exit(10), 0, app.output())
         self.assert_kept_to_itself(run, compositor.socket)
