@@ -300,7 +300,8 @@ class WestonTest(unittest.TestCase):
         """What the traced run on X11 must hold, with the compositor's socket for the
         display. A Wayland client also looks for the user's own keyboard layouts
         (libxkbcommon), Mesa's driver options (~/.drirc, EGL) and cursor themes
-        (libwayland-cursor, as the client draws its pointer itself); none exists here."""
+        (libwayland-cursor, as the client draws its pointer itself); none exists here. Qt's
+        font database has fontconfig try the names of its embedded faces (":/...") as files."""
         calls = nowrite.read_trace(run.trace_prefix)
         self.assertTrue(any(c.name == "execve" for c in calls), "the trace is empty")
         cwd = run.dirs["work"]
@@ -316,7 +317,7 @@ class WestonTest(unittest.TestCase):
                 writing = c.name == "creat" or any(f in flags for f in nowrite.WRITE_FLAGS)
                 if writing and path not in nowrite.WRITABLE_DEVICES:
                     bad.append(c)
-                elif not (given == nowrite.QT_FONTCONFIG_PROBE or path == executable
+                elif not (given.startswith(":") or path == executable
                           or (os.path.dirname(path) == os.path.dirname(executable)
                               and "O_DIRECTORY" in flags)
                           or any(nowrite.under(path, place) for place in allowed)):
