@@ -255,17 +255,22 @@ class WestonTest(unittest.TestCase):
                     return changed_box(before, parked_screen(), SCREEN[0])
 
                 def located():
-                    """The client area's origin and the right and top edges of Qt's frame."""
-                    wait_until(lambda: changed_since(empty), 20, "the window")
-                    time.sleep(1)
-                    left, top, right, bottom = changed_since(empty)
-                    width, height = right - left + 1, bottom - top + 1
-                    # Equal borders left, right and below, the title bar above.
-                    border = (width - CLIENT[0]) // 2
-                    self.assertEqual(width, CLIENT[0] + 2 * border, (left, top, right, bottom))
-                    self.assertTrue(0 <= border <= 8, border)
-                    self.assertGreater(height - CLIENT[1] - border, border)
-                    return left + border, bottom - border - CLIENT[1] + 1, right, top
+                    """The client area's origin and the right and top edges of Qt's frame,
+                    once the window stands still: equal borders left, right and below, the
+                    title bar above."""
+                    def framed():
+                        found = changed_since(empty)
+                        if found is None or found != changed_since(empty):
+                            return None
+                        left, top, right, bottom = found
+                        border = (right - left + 1 - CLIENT[0]) // 2
+                        title = bottom - top + 1 - CLIENT[1] - border
+                        if right - left + 1 == CLIENT[0] + 2 * border and 0 <= border <= 8 \
+                                and title > border:
+                            return left + border, bottom - border - CLIENT[1] + 1, right, top
+                        return None
+
+                    return wait_until(framed, 20, "a window of 755 × 492 in Qt's frame")
 
                 cx, cy, right, top = located()
                 with_window = parked_screen()
