@@ -33,6 +33,8 @@ if "ASAN_OPTIONS" in os.environ:
 
 SCREEN = (1024, 768)  # the compositor's output, at the top left of a larger Xvfb screen
 OUTSIDE = (SCREEN[0] + 8, SCREEN[1] + 8)
+# weston's desktop below its panel, whose clock would change the screen.
+DESKTOP = (0, 32, SCREEN[0] - 1, SCREEN[1] - 1)
 CLIENT = (755, 492)
 TITLE = "Тест"
 WM_CLASS = ("phystest", "phystest")
@@ -252,7 +254,7 @@ class WestonTest(unittest.TestCase):
                 def changed_since(before):
                     if not app.running():
                         raise RuntimeError(app.output())
-                    return changed_box(before, parked_screen(), SCREEN[0])
+                    return changed_box(before, parked_screen(), SCREEN[0], DESKTOP)
 
                 def located():
                     """The client area's origin and the right and top edges of Qt's frame,
