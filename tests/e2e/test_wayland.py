@@ -237,9 +237,9 @@ class WestonTest(unittest.TestCase):
             outer = compositor.server
 
             def parked_screen():
-                """The screen with the pointer off the output, so that no cursor or hover
-                shows in it."""
-                xtest.fake_input(outer.display, X.MotionNotify, x=OUTSIDE[0], y=OUTSIDE[1])
+                """The screen with the pointer on the panel, left out of the comparisons, so
+                that neither the cursor nor a hovered control changes what is compared."""
+                xtest.fake_input(outer.display, X.MotionNotify, x=SCREEN[0] // 2, y=4)
                 outer.display.sync()
                 time.sleep(0.5)
                 return compositor.screen()
