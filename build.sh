@@ -16,14 +16,16 @@ run | test) ;;
 esac
 
 # Build tools and Qt 6; the tests also need an X server and its client library for the
-# end-to-end runs, a screen reader with its speech and a window manager, and the validators and
-# packaging tools.
+# end-to-end runs, a screen reader with its speech and a window manager, Wayland compositors with
+# XWayland and Qt's Wayland platform, fonts of other scripts, and the validators and packaging
+# tools.
 packages=(cmake g++ make qt6-base-dev libgl-dev)
 if [ "$mode" = test ]; then
     packages+=(qt6-base-private-dev xvfb xauth python3 python3-xlib strace at-spi2-core
         dbus-daemon python3-pyatspi desktop-file-utils appstream dpkg-dev file clang-format
         binutils-mingw-w64-x86-64 orca speech-dispatcher speech-dispatcher-espeak-ng openbox
-        valgrind fonts-dejavu-core fonts-wqy-microhei fonts-lohit-deva)
+        valgrind fonts-dejavu-core fonts-wqy-microhei fonts-lohit-deva weston sway xwayland
+        qt6-wayland)
 fi
 missing=()
 for p in "${packages[@]}"; do

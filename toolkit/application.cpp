@@ -132,6 +132,14 @@ TPrivateArguments::TPrivateArguments(char *programName) : argv{programName, null
     QDir::setCurrent(QDir::rootPath());
     // The program uses no desktop portal; Qt is not to ask one, nor start one by asking.
     qputenv("QT_NO_XDG_DESKTOP_PORTAL", "1");
+
+#if defined(Q_OS_UNIX) && !defined(Q_OS_DARWIN)
+    // The fixed frame and the box kept above its window are X11 notions that Wayland desktops
+    // honour for X clients only, so an X display (XWayland on a Wayland desktop) comes first,
+    // Wayland second. A platform the user chose wins.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && !qEnvironmentVariableIsEmpty("DISPLAY"))
+        qputenv("QT_QPA_PLATFORM", "xcb;wayland");
+#endif
 }
 
 TApplication::TApplication(char *programName)
@@ -144,6 +152,8 @@ TApplication::TApplication(char *programName)
     // needs, but the box captions are to be empty then.
     title = applicationTitle(QFile::decodeName(programName));
     setApplicationName(title);
+    // Wayland docks find the icon through the installed desktop entry of this name.
+    setDesktopFileName(QStringLiteral("phystest"));
     setQuitOnLastWindowClosed(false);
     // The faces are stored uncompressed and handed over where they lie in the program's
     // image: no copy on the heap, and FreeType reads them from there, not again by name.

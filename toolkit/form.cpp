@@ -8,6 +8,29 @@
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include <QTimer>
+#include <QWindow>
+
+namespace {
+
+// Brings the window back when it is minimised where the platform cannot undo that; called
+// before the first show.
+void keepOnScreen(QWidget *window)
+{
+    window->winId(); // the window handle, created ahead of the show
+    QObject::connect(window->windowHandle(), &QWindow::windowStateChanged, window,
+                     [window](Qt::WindowState state) {
+                         // A Wayland client cannot undo a minimise that Qt's own frame asked
+                         // for; its window comes back when it is shown anew.
+                         if (state == Qt::WindowMinimized &&
+                             QGuiApplication::platformName() == QLatin1String("wayland"))
+                             QTimer::singleShot(0, window, [window] {
+                                 window->hide();
+                                 window->show();
+                             });
+                     });
+}
+
+} // namespace
 
 TForm::TForm()
 {
@@ -32,6 +55,7 @@ void TForm::setVisible(bool visible)
         m_shown = true;
         if (m_centreAtFirstShow)
             centreOnScreen(this);
+        keepOnScreen(this);
     }
     QWidget::setVisible(visible);
 }
