@@ -136,9 +136,10 @@ TPrivateArguments::TPrivateArguments(char *programName) : argv{programName, null
 #if defined(Q_OS_UNIX) && !defined(Q_OS_DARWIN)
     // The fixed frame and the box kept above its window are X11 notions that Wayland desktops
     // honour for X clients only, so an X display (XWayland on a Wayland desktop) comes first,
-    // Wayland second. A platform the user chose wins.
+    // Wayland second where there is one. A platform the user chose wins.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && !qEnvironmentVariableIsEmpty("DISPLAY"))
-        qputenv("QT_QPA_PLATFORM", "xcb;wayland");
+        qputenv("QT_QPA_PLATFORM",
+                qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") ? "xcb" : "xcb;wayland");
 #endif
 }
 
