@@ -4,6 +4,7 @@
 #include "questionbank.h"
 #include "testmain.h"
 
+#include <QAccessible>
 #include <QTest>
 
 #include <optional>
@@ -211,6 +212,39 @@ private slots:
         QCOMPARE(driver.run->currentQuestion(), 3);
         QCOMPARE(closer.seen.size(), 1);
         QCOMPARE(closer.seen[0].text, messageOf(2));
+    }
+
+    // A hidden next button is still in the accessibility tree, and its press action clicks it.
+    void pressingAHiddenNextButtonChangesNothing_data()
+    {
+        QTest::addColumn<int>("answered");
+        QTest::addColumn<int>("pressed");
+        QTest::newRow("the one just used") << 1 << 1;
+        QTest::newRow("a later one") << 0 << 5;
+        QTest::newRow("the last at question 1") << 0 << 10;
+        QTest::newRow("the ninth at question 10") << 9 << 9;
+        QTest::newRow("the last after the end") << 10 << 10;
+    }
+    void pressingAHiddenNextButtonChangesNothing()
+    {
+        QFETCH(int, answered);
+        QFETCH(int, pressed);
+        MessageBoxCloser closer;
+        for (int k = 1; k <= answered; ++k) {
+            driver.selectOption(rightOption(k));
+            driver.pressNext();
+        }
+        const int question = driver.run->currentQuestion();
+        const QList<const QWidget *> shown = visibleQuestionArea();
+        TButton *button = driver.nextButtons()[pressed - 1];
+        QVERIFY(!button->isVisible());
+        QAccessible::queryAccessibleInterface(button)->actionInterface()->doAction(
+            QAccessibleActionInterface::pressAction());
+        QTRY_VERIFY(!button->isDown());
+        QCOMPARE(driver.run->currentQuestion(), question);
+        QCOMPARE(driver.run->correctCount(), answered);
+        QCOMPARE(visibleQuestionArea(), shown);
+        QVERIFY(closer.seen.isEmpty());
     }
 
     void panelCoversPartOfTheArea()

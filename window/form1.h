@@ -80,8 +80,11 @@ private:
     void showQuestion(const phystest::Question &question);
     // Scores the question on show from the selected option, reporting a wrong answer.
     void scoreSelectedOption();
+    // Whether this is the next button on show. A hidden one can still be pressed, through its
+    // action for assistive technology; it is to change nothing.
+    bool answersQuestionOnShow(TObject *nextButton) const;
     // The body of the first nine next buttons' handlers: score, then the next question.
-    void nextButtonClick();
+    void nextButtonClick(TObject *sender);
 
     phystest::TestRun &m_run;
 };

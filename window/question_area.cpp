@@ -7,41 +7,41 @@
 
 #include <optional>
 
-void TForm1::Button1Click(TObject *)
+void TForm1::Button1Click(TObject *Sender)
 {
-    nextButtonClick();
+    nextButtonClick(Sender);
 }
-void TForm1::Button2Click(TObject *)
+void TForm1::Button2Click(TObject *Sender)
 {
-    nextButtonClick();
+    nextButtonClick(Sender);
 }
-void TForm1::Button3Click(TObject *)
+void TForm1::Button3Click(TObject *Sender)
 {
-    nextButtonClick();
+    nextButtonClick(Sender);
 }
-void TForm1::Button4Click(TObject *)
+void TForm1::Button4Click(TObject *Sender)
 {
-    nextButtonClick();
+    nextButtonClick(Sender);
 }
-void TForm1::Button5Click(TObject *)
+void TForm1::Button5Click(TObject *Sender)
 {
-    nextButtonClick();
+    nextButtonClick(Sender);
 }
-void TForm1::Button6Click(TObject *)
+void TForm1::Button6Click(TObject *Sender)
 {
-    nextButtonClick();
+    nextButtonClick(Sender);
 }
-void TForm1::Button7Click(TObject *)
+void TForm1::Button7Click(TObject *Sender)
 {
-    nextButtonClick();
+    nextButtonClick(Sender);
 }
-void TForm1::Button8Click(TObject *)
+void TForm1::Button8Click(TObject *Sender)
 {
-    nextButtonClick();
+    nextButtonClick(Sender);
 }
-void TForm1::Button9Click(TObject *)
+void TForm1::Button9Click(TObject *Sender)
 {
-    nextButtonClick();
+    nextButtonClick(Sender);
 }
 
 void TForm1::scoreSelectedOption()
@@ -58,8 +58,16 @@ void TForm1::scoreSelectedOption()
         ShowMessage(QString::fromStdString(*message), MessageKind::Plain, FocusAfter::None);
 }
 
-void TForm1::nextButtonClick()
+bool TForm1::answersQuestionOnShow(TObject *nextButton) const
 {
+    return m_run.phase() == phystest::RunPhase::Questioning &&
+           nextButton == nextButtons()[m_run.currentQuestion() - 1];
+}
+
+void TForm1::nextButtonClick(TObject *sender)
+{
+    if (!answersQuestionOnShow(sender))
+        return;
     const int answered = m_run.currentQuestion();
     scoreSelectedOption();
     const auto buttons = nextButtons();

@@ -4,8 +4,10 @@
 #include "grading.h"
 #include "testrun.h"
 
-void TForm1::Button10Click(TObject *)
+void TForm1::Button10Click(TObject *Sender)
 {
+    if (!answersQuestionOnShow(Sender))
+        return;
     scoreSelectedOption();
     Label11->show();
     Label11->setCaption(QString::fromStdString(phystest::resultHeading(m_run.registrant())));
