@@ -151,10 +151,29 @@ class XWayland(XServer):
         return {"DISPLAY": self.name, "XAUTHORITY": None}
 
 
+@contextlib.contextmanager
+def display_locked(server):
+    """Xvfb started with -displayfd makes no lock file, and weston picks its XWayland's display
+    by lock files alone: without one it takes the Xvfb's number, and clients of that number
+    reach the Xvfb. The lock is the Xvfb's, as it would have written it."""
+    path = f"/tmp/.X{server.name.lstrip(':')}-lock"
+    try:
+        fd = os.open(path, os.O_WRONLY | os.O_CREAT | os.O_EXCL, 0o444)
+    except FileExistsError:
+        yield
+        return
+    with os.fdopen(fd, "w") as lock:
+        lock.write(f"{server.proc.pid:10d}\n")
+    try:
+        yield
+    finally:
+        os.unlink(path)
+
+
 class WestonTest(unittest.TestCase):
     @contextlib.contextmanager
     def weston(self, xwayland):
-        with XServer(OUTSIDE[0] + 8, OUTSIDE[1] + 8) as server:
+        with XServer(OUTSIDE[0] + 8, OUTSIDE[1] + 8) as server, display_locked(server):
             compositor = Weston(server, xwayland)
             try:
                 yield compositor
