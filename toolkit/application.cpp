@@ -125,9 +125,9 @@ TPrivateArguments::TPrivateArguments(char *programName) : argv{programName, null
     // manager at the next login, so Qt is not to register with one.
     qunsetenv("SESSION_MANAGER");
 
-    // Qt's font database has fontconfig open a probe and the embedded faces' resource names
-    // (":/non-existent", ":/fonts/...") as paths relative to the current directory, where
-    // anyone who can write there could plant a FIFO that hangs the start. The program opens
+    // Qt's font database has fontconfig open a probe and the names of the faces added from
+    // memory (":/non-existent", ":qmemoryfonts/0") as paths relative to the current directory,
+    // where anyone who can write there could plant a FIFO that hangs the start. The program opens
     // nothing of its folder, so it works from one that only root writes.
     QDir::setCurrent(QDir::rootPath());
     // The program uses no desktop portal; Qt is not to ask one, nor start one by asking.
