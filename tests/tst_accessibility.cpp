@@ -273,7 +273,7 @@ private slots:
             for (int i = 5; i >= chosen[k - 1]; --i)
                 driver.key(Qt::Key_Up);
             QCOMPARE(FormDriver::focusName(), QStringLiteral("RadioButton%1").arg(chosen[k - 1]));
-            QVERIFY(driver.options()[chosen[k - 1] - 1]->isChecked());
+            QVERIFY(driver.form->radioButtons()[chosen[k - 1] - 1]->isChecked());
             driver.key(Qt::Key_Tab);
             QCOMPARE(FormDriver::focusName(), QStringLiteral("Button%1").arg(k));
             driver.key(Qt::Key_Return);

@@ -180,8 +180,7 @@ private slots:
                                 "механической энергии в электрическую. Какое физическое явление \n"
                                 "используется при работе генератора тока?"));
         QCOMPARE(form->RadioButton4->text(), QStringLiteral("Электромагнитная индукция"));
-        for (TRadioButton *option : {form->RadioButton1, form->RadioButton2, form->RadioButton3,
-                                     form->RadioButton4, form->RadioButton5})
+        for (TRadioButton *option : form->radioButtons())
             QVERIFY(!option->isChecked());
         // The sentence wraps into two lines within its width, and the count stands level with
         // the second, wherever the font's line spacing puts it (Qt versions round it apart).

@@ -46,7 +46,7 @@ class TestQuestionArea : public QObject
 
     int checkedOption() const
     {
-        const auto options = driver.options();
+        const auto options = driver.form->radioButtons();
         for (int i = 0; i < 5; ++i)
             if (options[i]->isChecked())
                 return i + 1;
@@ -55,10 +55,10 @@ class TestQuestionArea : public QObject
     QList<const QWidget *> visibleQuestionArea() const
     {
         QList<const QWidget *> shown;
-        for (const QWidget *w : driver.options())
+        for (const QWidget *w : driver.form->radioButtons())
             if (w->isVisible())
                 shown << w;
-        for (const QWidget *w : driver.nextButtons())
+        for (const QWidget *w : driver.form->nextButtons())
             if (w->isVisible())
                 shown << w;
         if (form->Memo1->isVisible())
@@ -113,7 +113,7 @@ private slots:
                      QString::fromStdString(phystest::questionAt(k).options[4]));
             QCOMPARE(checkedOption(), 0); // every question comes up with none selected
             QCOMPARE(visibleQuestionArea().size(), 7);
-            QVERIFY(driver.nextButtons()[k - 1]->isVisible());
+            QVERIFY(driver.form->nextButtons()[k - 1]->isVisible());
 
             const int choice = answers[k - 1];
             if (choice >= 10)
@@ -163,7 +163,8 @@ private slots:
             bool asBefore = false;
             closer.whileShown = [&](QWidget *) {
                 asBefore = form->Memo1->toPlainText() == stemOf(k) && checkedOption() == 3 &&
-                           driver.nextButtons()[k - 1]->isVisible() && !form->Label11->isVisible();
+                           driver.form->nextButtons()[k - 1]->isVisible() &&
+                           !form->Label11->isVisible();
             };
             driver.selectOption(3); // never the right one
             driver.pressNext();
@@ -236,7 +237,7 @@ private slots:
         }
         const int question = driver.run->currentQuestion();
         const QList<const QWidget *> shown = visibleQuestionArea();
-        TButton *button = driver.nextButtons()[pressed - 1];
+        TButton *button = driver.form->nextButtons()[pressed - 1];
         QVERIFY(!button->isVisible());
         QAccessible::queryAccessibleInterface(button)->actionInterface()->doAction(
             QAccessibleActionInterface::pressAction());

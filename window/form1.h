@@ -74,9 +74,11 @@ public:
     void BitBtn1Click(TObject *Sender);
     void Button11Click(TObject *Sender);
 
-private:
+    // The option buttons and the next buttons, in their order.
     std::array<TRadioButton *, 5> radioButtons() const;
     std::array<TButton *, 10> nextButtons() const;
+
+private:
     // The controls of each concern, made in the creation order.
     void makeBackdrop();
     void makeResultView();
