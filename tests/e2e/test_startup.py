@@ -15,14 +15,10 @@ import unittest
 
 sys.dont_write_bytecode = True  # runs from the source tree; leave no __pycache__ there
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from phystestwindow import EXIT, MEMO, NEXT, WM_CLASS  # noqa: E402
 from xsession import Program, XServer, wait_until  # noqa: E402
 
 PHYSTEST = None  # set from the command line
-
-WM_CLASS = ("phystest", "phystest")
-NEXT = (195, 377)  # the next button, clear of the registration panel
-EXIT = (709, 468)  # "Выход"
-MEMO = (300, 90)  # the question box, 64,48 601×89
 
 # Starts the program with the standard streams named closed, or with standard error a pipe
 # nobody reads any more; Python ignores SIGPIPE, which the program would inherit, so it is put
