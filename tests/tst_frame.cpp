@@ -175,13 +175,13 @@ private slots:
         QCOMPARE(form->Label8->caption(), QStringLiteral("Фамилия"));
         QCOMPARE(form->Label9->caption(), QStringLiteral("Имя"));
         QCOMPARE(form->Label10->caption(), QStringLiteral("Отчество"));
-        QCOMPARE(form->Memo1->toPlainText(),
-                 QStringLiteral("1.Генератор тока -  прибор, предназначенный для преобразования \n"
-                                "механической энергии в электрическую. Какое физическое явление \n"
-                                "используется при работе генератора тока?"));
-        QCOMPARE(form->RadioButton4->text(), QStringLiteral("Электромагнитная индукция"));
-        for (TRadioButton *option : form->radioButtons())
-            QVERIFY(!option->isChecked());
+        QCOMPARE(form->Memo1->toPlainText(), stemOf(1));
+        const auto options = form->radioButtons();
+        for (std::size_t i = 0; i < options.size(); ++i) {
+            QCOMPARE(options[i]->text(),
+                     QString::fromStdString(phystest::questionAt(1).options[i]));
+            QVERIFY(!options[i]->isChecked());
+        }
         // The sentence wraps into two lines within its width, and the count stands level with
         // the second, wherever the font's line spacing puts it (Qt versions round it apart).
         const int lineSpacing = QFontMetrics(form->Label2->font()).lineSpacing();
