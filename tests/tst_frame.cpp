@@ -64,28 +64,6 @@ const Layout layout[] = {
     {"Button11", "TButton", "Panel1", {152, 160, 75, 25}, true, 11, false, false},
 };
 
-const char *kindOf(const QWidget *control)
-{
-    // The most derived first: TBitBtn is a TButton.
-    if (dynamic_cast<const TBitBtn *>(control))
-        return "TBitBtn";
-    if (dynamic_cast<const TButton *>(control))
-        return "TButton";
-    if (dynamic_cast<const TRadioButton *>(control))
-        return "TRadioButton";
-    if (dynamic_cast<const TMemo *>(control))
-        return "TMemo";
-    if (dynamic_cast<const TEdit *>(control))
-        return "TEdit";
-    if (dynamic_cast<const TPanel *>(control))
-        return "TPanel";
-    if (dynamic_cast<const TImage *>(control))
-        return "TImage";
-    if (dynamic_cast<const TLabel *>(control))
-        return "TLabel";
-    return "?";
-}
-
 } // namespace
 
 class TestFrame : public QObject
@@ -148,7 +126,7 @@ private slots:
             const QString name = QLatin1StringView(row.name);
             auto *control = form->findChild<QWidget *>(name);
             QVERIFY2(control, row.name);
-            QCOMPARE(kindOf(control), row.kind);
+            QCOMPARE(control->metaObject()->className(), row.kind);
             QCOMPARE(control->parentWidget()->objectName(), QLatin1StringView(row.parent));
             QCOMPARE(control->x(), row.bounds.left());
             if (row.bounds.top() >= 0)

@@ -39,7 +39,9 @@ private:
 void reportHandlerException(std::exception_ptr error);
 
 // Binds a button's click to a handler of the form, which gets the button as its sender. An
-// exception escaping the handler is reported and the event loop goes on.
+// exception escaping the handler is reported and the event loop goes on. It is caught here as
+// well as in TApplication::notify: a click may come from no event at all (click() in code, an
+// accessibility action), and Qt does not support an exception leaving a slot.
 template <class Form>
 void onClick(QAbstractButton *control, Form *form, void (Form::*handler)(TObject *))
 {

@@ -131,6 +131,8 @@ void TForm1::showQuestion(const phystest::Question &question)
     const auto options = radioButtons();
     for (std::size_t i = 0; i < options.size(); ++i)
         options[i]->setText(QString::fromStdString(question.options[i]));
+    // Clearing the selection is the hidden BitBtn1's handler; a click runs it, so that an
+    // error in it is reported as any handler's is.
     BitBtn1->click();
     announce(Memo1,
              QStringLiteral("Вопрос %1 из 10. ").arg(question.number) + Memo1->toPlainText());
