@@ -1,8 +1,8 @@
 #include "form.h"
 
 #include "application.h"
-#include "radiobutton.h"
 #include "screencentre.h"
+#include "wincontrol.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -92,8 +92,8 @@ void TForm::keyPressEvent(QKeyEvent *event)
         if (to->window() == this && to->isVisible() && to->isEnabled() &&
             to->focusPolicy() != Qt::NoFocus) {
             to->setFocus(forward ? Qt::TabFocusReason : Qt::BacktabFocusReason);
-            if (auto *option = dynamic_cast<TRadioButton *>(to))
-                option->setChecked(true);
+            if (auto *target = dynamic_cast<ArrowKeyTarget *>(to))
+                target->reachedByArrowKey();
             return;
         }
     }

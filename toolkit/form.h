@@ -28,7 +28,7 @@ protected:
     void changeEvent(QEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     // Arrow keys left by the buttons move the focus to the next or previous control in tab
-    // order, tab stop or not; an option button reached so is selected.
+    // order, tab stop or not; a control reached so may act on it.
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
