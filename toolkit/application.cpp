@@ -1,13 +1,11 @@
 #include "application.h"
 
 #include "accessibility.h"
-#include "form.h"
 #include "showmessage.h"
 
 #include <QAbstractNativeEventFilter>
 #include <QDir>
 #include <QFontDatabase>
-#include <QPointer>
 #include <QResource>
 #include <QWidget>
 
@@ -23,7 +21,6 @@
 #endif
 
 namespace {
-QPointer<TForm> mainForm;
 QString title;
 
 // Before Qt starts: a closed standard stream would be taken by the next file opened, the display
@@ -153,6 +150,7 @@ TApplication::TApplication(char *programName)
     // needs, but the box captions are to be empty then.
     title = applicationTitle(QFile::decodeName(programName));
     setApplicationName(title);
+    setMessageBoxCaption(title);
     // Wayland docks find the icon through the installed desktop entry of this name.
     setDesktopFileName(QStringLiteral("phystest"));
     setQuitOnLastWindowClosed(false);
@@ -176,17 +174,6 @@ QString TApplication::Title()
     return title;
 }
 
-TForm *TApplication::MainForm()
-{
-    return mainForm;
-}
-
-void TApplication::formCreated(TForm *form)
-{
-    if (!mainForm)
-        mainForm = form;
-}
-
 bool TApplication::notify(QObject *receiver, QEvent *event)
 {
     try {
@@ -195,9 +182,4 @@ bool TApplication::notify(QObject *receiver, QEvent *event)
         reportHandlerException(std::current_exception());
     }
     return false;
-}
-
-void TApplication::ShowException(const QString &what)
-{
-    ShowMessage(what, MessageKind::Error);
 }

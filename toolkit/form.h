@@ -1,9 +1,9 @@
 #pragma once
 
+#include "showmessage.h"
+
 #include <QAbstractButton>
 #include <QWidget>
-
-#include <exception>
 
 using TObject = QObject;
 
@@ -15,6 +15,9 @@ class TForm : public QWidget
 
 public:
     TForm();
+
+    // The first form created, while it exists.
+    static TForm *mainForm();
 
     // A fixed dialog frame around a client area of this size: no resizing, only the close
     // box and the system menu, never minimised or maximised by the frame.
@@ -35,8 +38,6 @@ private:
     bool m_centreAtFirstShow = false;
     bool m_shown = false;
 };
-
-void reportHandlerException(std::exception_ptr error);
 
 // Binds a button's click to a handler of the form, which gets the button as its sender. An
 // exception escaping the handler is reported and the event loop goes on. It is caught here as
