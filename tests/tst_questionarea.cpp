@@ -10,7 +10,8 @@
 #include <optional>
 
 using Dismiss = MessageBoxCloser::Dismiss;
-using Answers = QList<int>; // option chosen per question, 0 for none
+// The options clicked on each question, in order; the last one is the answer, none for none.
+using Answers = QList<QList<int>>;
 
 Q_DECLARE_METATYPE(Dismiss)
 
@@ -31,7 +32,7 @@ Answers rightThenWrong(int right)
 {
     Answers answers;
     for (int k = 1; k <= 10; ++k)
-        answers << (k <= right ? rightOption(k) : rightOption(k) % 5 + 1);
+        answers << QList<int>{k <= right ? rightOption(k) : rightOption(k) % 5 + 1};
     return answers;
 }
 
@@ -91,12 +92,12 @@ private slots:
                                    << "2";
         QTest::newRow("none right") << rightThenWrong(0) << "0"
                                     << "2";
-        QTest::newRow("nothing selected") << Answers(10, 0) << "0"
+        QTest::newRow("nothing selected") << Answers(10) << "0"
                                           << "2";
         // The person may change the selection; only the last one counts.
         Answers changed = rightThenWrong(10);
-        changed[2] = 10 + rightOption(3); // option 1 first, then the right one
-        changed[5] = 10 * rightOption(6) + rightOption(6) % 5 + 1; // right, then a wrong one
+        changed[2] = {1, rightOption(3)};
+        changed[5] = {rightOption(6), rightOption(6) % 5 + 1};
         QTest::newRow("selection changed before pressing") << changed << "9"
                                                            << "4";
     }
@@ -115,13 +116,12 @@ private slots:
             QCOMPARE(visibleQuestionArea().size(), 7);
             QVERIFY(driver.form->nextButtons()[k - 1]->isVisible());
 
-            const int choice = answers[k - 1];
-            if (choice >= 10)
-                driver.selectOption(choice / 10);
-            if (choice % 10)
-                driver.selectOption(choice % 10);
-            QCOMPARE(checkedOption(), choice % 10);
-            if (choice % 10 != rightOption(k))
+            const QList<int> &clicked = answers[k - 1];
+            for (int option : clicked)
+                driver.selectOption(option);
+            const int choice = clicked.isEmpty() ? 0 : clicked.last();
+            QCOMPARE(checkedOption(), choice);
+            if (choice != rightOption(k))
                 expectedMessages << messageOf(k);
             driver.pressNext();
             QCOMPARE(FormDriver::focusName(), QStringLiteral("(none)"));
