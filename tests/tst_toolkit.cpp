@@ -125,6 +125,8 @@ private slots:
                                             << "";
         QTest::newRow("only full stops: empty") << "..."
                                                 << "";
+        QTest::newRow("beyond the BMP, the first kept") << "/usr/bin/\U00010400\U00010400.x.y"
+                                                        << "\U00010400\U00010428";
     }
     void title()
     {

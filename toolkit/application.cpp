@@ -5,6 +5,7 @@
 
 #include <QAbstractNativeEventFilter>
 #include <QDir>
+#include <QFileInfo>
 #include <QFontDatabase>
 #include <QResource>
 #include <QWidget>
@@ -103,10 +104,8 @@ DestroyedWindowCloser destroyedWindowCloser;
 
 QString applicationTitle(const QString &executablePath)
 {
-    QString name = QDir::fromNativeSeparators(executablePath);
-    name = name.mid(name.lastIndexOf(u'/') + 1);
-    if (const qsizetype stop = name.indexOf(u'.'); stop >= 0)
-        name.truncate(stop);
+    // The file name up to its first full stop.
+    const QString name = QFileInfo(executablePath).baseName();
     if (name.isEmpty())
         return name;
     // The first character may be a surrogate pair; it keeps its case as a whole.
