@@ -50,10 +50,10 @@ SYSTEM_PREFIXES = ("/usr", "/etc", "/proc", "/sys", "/dev", "/lib", "/lib64",
 # Opening these for writing stores nothing.
 WRITABLE_DEVICES = ("/dev/null",)
 # The names Qt's font database has fontconfig open as files: a probe that never exists, the
-# embedded faces by resource name, and what a face added from memory is called. Relative
-# names, so they are opened in the current directory.
+# embedded faces by resource name, and what each of the two faces added from memory is called.
+# Relative names, so they are opened in the current directory.
 FONTCONFIG_NAMES = (":/non-existent", ":/fonts/LiberationSans-Regular.ttf",
-                    ":/fonts/LiberationSans-Bold.ttf", ":qmemoryfonts/0")
+                    ":/fonts/LiberationSans-Bold.ttf", ":qmemoryfonts/0", ":qmemoryfonts/1")
 
 # A session bus that starts no service (no service directories), so that nothing the
 # program asks for comes up, and that lets a monitor see everything.
