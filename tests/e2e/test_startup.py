@@ -15,7 +15,7 @@ import unittest
 
 sys.dont_write_bytecode = True  # runs from the source tree; leave no __pycache__ there
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from phystestwindow import EXIT, MEMO, NEXT, WM_CLASS  # noqa: E402
+from phystestwindow import EXIT, MEMO, NEXT, WM_CLASS, dismiss_box  # noqa: E402
 from xsession import Program, XServer, wait_until  # noqa: E402
 
 PHYSTEST = None  # set from the command line
@@ -151,11 +151,13 @@ class DesktopTest(unittest.TestCase):
                 x = self.server
                 self.assertEqual(x.text_property(app.main_window, "_NET_WM_NAME"), "Тест")
                 app.click(*NEXT)
-                box = app.wait_for_other_window()
-                self.assertEqual(x.text_property(box, "WM_NAME"), "")
-                self.assertEqual(x.wm_class(box), (name, name))
-                x.key("Return")
-                app.wait_until_gone(box)
+
+                def check(box, name=name):
+                    self.assertEqual(x.text_property(box, "WM_NAME"), "")
+                    self.assertEqual(x.wm_class(box), (name, name))
+
+                # Enter only once the box has the keyboard: before, it would go to the window.
+                dismiss_box(self, app, name, check)
                 x.delete_window(app.main_window)
                 self.assertEqual(app.wait_exit(10), 0, app.output())
                 app.close()
