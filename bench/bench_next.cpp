@@ -11,6 +11,7 @@
 
 #include "application.h"
 #include "form1.h"
+#include "formdriver.h"
 #include "questionbank.h"
 #include "sameworkwindow.h"
 #include "testrun.h"
@@ -32,9 +33,6 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-// Where FormDriver presses the visible next button: its lower left part, clear of the panel.
-const QPoint nextButtonPoint(163, 380);
 
 class PaintCounter : public QObject
 {
@@ -74,6 +72,15 @@ struct Controls
     std::array<QLineEdit *, 3> names;
     QAbstractButton *ok;
 };
+
+// Either window's options, as the buttons they are.
+template <class Option>
+std::array<QAbstractButton *, 5> asButtons(const std::array<Option *, 5> &options)
+{
+    std::array<QAbstractButton *, 5> buttons;
+    std::copy(options.begin(), options.end(), buttons.begin());
+    return buttons;
+}
 
 double percentile(std::vector<double> values, double fraction)
 {
@@ -120,20 +127,21 @@ bool pressThrough(QWidget *form, const Controls &controls, const phystest::TestR
     controls.memo->viewport()->installEventFilter(&memoPaints);
 
     for (int question = 1; question <= 9; ++question) {
-        // By the option's left end, as FormDriver does: the panel never covers it.
+        // Where FormDriver clicks, clear of the panel; the next buttons all lie in one place.
         QAbstractButton *right = controls.options[phystest::questionAt(question).correctOption - 1];
-        clickAt(form, right->geometry().topLeft() + QPoint(20, 8));
+        clickAt(form, optionPoint(right));
         settle();
         if (!right->isChecked())
             return false;
 
-        QTest::mousePress(form->windowHandle(), Qt::LeftButton, {}, nextButtonPoint);
+        const QPoint nextPoint = nextButtonPoint(controls.lastNext);
+        QTest::mousePress(form->windowHandle(), Qt::LeftButton, {}, nextPoint);
         settle();
         const int memoBefore = memoPaints.count;
         const auto start = Clock::now();
         // The release clicks the button; QTest processes the events it posted, the repaint
         // among them.
-        QTest::mouseRelease(form->windowHandle(), Qt::LeftButton, {}, nextButtonPoint);
+        QTest::mouseRelease(form->windowHandle(), Qt::LeftButton, {}, nextPoint);
         if (way.whole)
             form->repaint();
         // Bounded, in case the repaint did not come with the click.
@@ -156,20 +164,14 @@ bool runWindow(Way &way)
     if (way.floor) {
         SameWorkWindow window(run);
         arrived = pressThrough(&window,
-                               {window.memo,
-                                {window.options[0], window.options[1], window.options[2],
-                                 window.options[3], window.options[4]},
-                                window.next[9],
-                                window.panel,
-                                window.names,
-                                window.ok},
+                               {window.memo, asButtons(window.options), window.next[9],
+                                window.panel, window.names, window.ok},
                                run, way);
     } else {
         TForm1 form(run);
         arrived = pressThrough(&form,
                                {form.Memo1,
-                                {form.RadioButton1, form.RadioButton2, form.RadioButton3,
-                                 form.RadioButton4, form.RadioButton5},
+                                asButtons(form.radioButtons()),
                                 form.Button10,
                                 form.Panel1,
                                 {form.Edit1, form.Edit2, form.Edit3},

@@ -88,15 +88,28 @@ QStringList readable(QAccessibleInterface *node)
     return seen;
 }
 
-QStringList optionsOf(int number)
+const QStringList frameTop{"picture: ", "text: Тест по ФИЗИКЕ", "text: QUELMA EDUCATION"};
+
+// Question k on show, with what lies beside it.
+QStringList questionArea(int number)
 {
     QStringList shown;
     for (const std::string &option : phystest::questionAt(number).options)
         shown << QStringLiteral("option: ") + QString::fromStdString(option);
-    return shown;
+    return shown + QStringList{"button: Далее  >>", "button: Выход", "edit: "};
 }
 
-const QStringList frameTop{"picture: ", "text: Тест по ФИЗИКЕ", "text: QUELMA EDUCATION"};
+// The result of a run with nothing chosen, under the given heading.
+QStringList resultUnder(const QString &heading)
+{
+    return {"text: Из 10 предложенных вопросов вы ответили на",
+            "text: Ваша оценка - ",
+            "text: 0",
+            "text: 2",
+            QStringLiteral("text: Результат тестирования - ") + heading,
+            "button: Выход"};
+}
+
 const QStringList panel{"group: Регистрационная форма",
                         "text: Регистрационная форма",
                         "text: Фамилия",
@@ -145,33 +158,11 @@ private slots:
         QTest::addColumn<int>("answered");
         QTest::addColumn<bool>("registered");
         QTest::addColumn<QStringList>("expected");
-        QTest::newRow("at start") << 0 << false
-                                  << frameTop + optionsOf(1) +
-                                         QStringList{"button: Далее  >>", "button: Выход",
-                                                     "edit: "} +
-                                         panel;
-        QTest::newRow("mid-test, registered")
-            << 4 << true
-            << frameTop + optionsOf(5) +
-                   QStringList{"button: Далее  >>", "button: Выход", "edit: "};
-        QTest::newRow("result, registered")
-            << 10 << true
-            << frameTop + QStringList{"text: Из 10 предложенных вопросов вы ответили на",
-                                      "text: Ваша оценка - ",
-                                      "text: 0",
-                                      "text: 2",
-                                      "text: Результат тестирования - A B C",
-                                      "button: Выход"};
+        QTest::newRow("at start") << 0 << false << frameTop + questionArea(1) + panel;
+        QTest::newRow("mid-test, registered") << 4 << true << frameTop + questionArea(5);
+        QTest::newRow("result, registered") << 10 << true << frameTop + resultUnder("A B C");
         QTest::newRow("result over the open panel")
-            << 10 << false
-            << frameTop +
-                   QStringList{"text: Из 10 предложенных вопросов вы ответили на",
-                               "text: Ваша оценка - ",
-                               "text: 0",
-                               "text: 2",
-                               "text: Результат тестирования -   ",
-                               "button: Выход"} +
-                   panel;
+            << 10 << false << frameTop + resultUnder("  ") + panel;
     }
     void whatAReaderGets()
     {
@@ -273,7 +264,7 @@ private slots:
             for (int i = 5; i >= chosen[k - 1]; --i)
                 driver.key(Qt::Key_Up);
             QCOMPARE(FormDriver::focusName(), QStringLiteral("RadioButton%1").arg(chosen[k - 1]));
-            QVERIFY(driver.options()[chosen[k - 1] - 1]->isChecked());
+            QVERIFY(driver.form->radioButtons()[chosen[k - 1] - 1]->isChecked());
             driver.key(Qt::Key_Tab);
             QCOMPARE(FormDriver::focusName(), QStringLiteral("Button%1").arg(k));
             driver.key(Qt::Key_Return);

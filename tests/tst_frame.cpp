@@ -64,28 +64,6 @@ const Layout layout[] = {
     {"Button11", "TButton", "Panel1", {152, 160, 75, 25}, true, 11, false, false},
 };
 
-const char *kindOf(const QWidget *control)
-{
-    // The most derived first: TBitBtn is a TButton.
-    if (dynamic_cast<const TBitBtn *>(control))
-        return "TBitBtn";
-    if (dynamic_cast<const TButton *>(control))
-        return "TButton";
-    if (dynamic_cast<const TRadioButton *>(control))
-        return "TRadioButton";
-    if (dynamic_cast<const TMemo *>(control))
-        return "TMemo";
-    if (dynamic_cast<const TEdit *>(control))
-        return "TEdit";
-    if (dynamic_cast<const TPanel *>(control))
-        return "TPanel";
-    if (dynamic_cast<const TImage *>(control))
-        return "TImage";
-    if (dynamic_cast<const TLabel *>(control))
-        return "TLabel";
-    return "?";
-}
-
 } // namespace
 
 class TestFrame : public QObject
@@ -148,7 +126,7 @@ private slots:
             const QString name = QLatin1StringView(row.name);
             auto *control = form->findChild<QWidget *>(name);
             QVERIFY2(control, row.name);
-            QCOMPARE(kindOf(control), row.kind);
+            QCOMPARE(control->metaObject()->className(), row.kind);
             QCOMPARE(control->parentWidget()->objectName(), QLatin1StringView(row.parent));
             QCOMPARE(control->x(), row.bounds.left());
             if (row.bounds.top() >= 0)
@@ -175,14 +153,13 @@ private slots:
         QCOMPARE(form->Label8->caption(), QStringLiteral("Фамилия"));
         QCOMPARE(form->Label9->caption(), QStringLiteral("Имя"));
         QCOMPARE(form->Label10->caption(), QStringLiteral("Отчество"));
-        QCOMPARE(form->Memo1->toPlainText(),
-                 QStringLiteral("1.Генератор тока -  прибор, предназначенный для преобразования \n"
-                                "механической энергии в электрическую. Какое физическое явление \n"
-                                "используется при работе генератора тока?"));
-        QCOMPARE(form->RadioButton4->text(), QStringLiteral("Электромагнитная индукция"));
-        for (TRadioButton *option : {form->RadioButton1, form->RadioButton2, form->RadioButton3,
-                                     form->RadioButton4, form->RadioButton5})
-            QVERIFY(!option->isChecked());
+        QCOMPARE(form->Memo1->toPlainText(), stemOf(1));
+        const auto options = form->radioButtons();
+        for (std::size_t i = 0; i < options.size(); ++i) {
+            QCOMPARE(options[i]->text(),
+                     QString::fromStdString(phystest::questionAt(1).options[i]));
+            QVERIFY(!options[i]->isChecked());
+        }
         // The sentence wraps into two lines within its width, and the count stands level with
         // the second, wherever the font's line spacing puts it (Qt versions round it apart).
         const int lineSpacing = QFontMetrics(form->Label2->font()).lineSpacing();

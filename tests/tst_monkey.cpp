@@ -26,7 +26,6 @@ constexpr int maxEventsAfterTheEnd = 40;
 // lasts this long.
 constexpr int stuckMs = 5000;
 
-const QRect nextButtonPlace{160, 360, 70, 25};
 const QString incomplete = QStringLiteral("Вы не заполняли все поля");
 
 // One seed to replay, with every event logged.
@@ -273,9 +272,9 @@ class TestMonkey : public QObject
             return click(at);
         }
         if (roll < 45)
-            return click(pointIn(driver.options()[pick(5)]->geometry()));
+            return click(pointIn(driver.form->radioButtons()[pick(5)]->geometry()));
         if (roll < 53)
-            return click(pointIn(nextButtonPlace));
+            return click(pointIn(form->Button1->geometry()));
         if (roll < 63) {
             const QWidget *controls[] = {form->Edit1, form->Edit2, form->Edit3, form->Button11};
             return click(pointIn(placeOf(controls[pick(4)])));
@@ -309,7 +308,7 @@ class TestMonkey : public QObject
             return QStringLiteral("one event scored %1, %2 right").arg(scored).arg(right);
 
         QStringList shownNext;
-        for (const TButton *button : driver.nextButtons())
+        for (const TButton *button : driver.form->nextButtons())
             if (button->isVisible())
                 shownNext << button->objectName();
         const QStringList expectedNext =

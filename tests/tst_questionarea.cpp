@@ -10,7 +10,8 @@
 #include <optional>
 
 using Dismiss = MessageBoxCloser::Dismiss;
-using Answers = QList<int>; // option chosen per question, 0 for none
+// The options clicked on each question, in order; the last one is the answer, none for none.
+using Answers = QList<QList<int>>;
 
 Q_DECLARE_METATYPE(Dismiss)
 
@@ -31,7 +32,7 @@ Answers rightThenWrong(int right)
 {
     Answers answers;
     for (int k = 1; k <= 10; ++k)
-        answers << (k <= right ? rightOption(k) : rightOption(k) % 5 + 1);
+        answers << QList<int>{k <= right ? rightOption(k) : rightOption(k) % 5 + 1};
     return answers;
 }
 
@@ -46,7 +47,7 @@ class TestQuestionArea : public QObject
 
     int checkedOption() const
     {
-        const auto options = driver.options();
+        const auto options = driver.form->radioButtons();
         for (int i = 0; i < 5; ++i)
             if (options[i]->isChecked())
                 return i + 1;
@@ -55,10 +56,10 @@ class TestQuestionArea : public QObject
     QList<const QWidget *> visibleQuestionArea() const
     {
         QList<const QWidget *> shown;
-        for (const QWidget *w : driver.options())
+        for (const QWidget *w : driver.form->radioButtons())
             if (w->isVisible())
                 shown << w;
-        for (const QWidget *w : driver.nextButtons())
+        for (const QWidget *w : driver.form->nextButtons())
             if (w->isVisible())
                 shown << w;
         if (form->Memo1->isVisible())
@@ -91,12 +92,12 @@ private slots:
                                    << "2";
         QTest::newRow("none right") << rightThenWrong(0) << "0"
                                     << "2";
-        QTest::newRow("nothing selected") << Answers(10, 0) << "0"
+        QTest::newRow("nothing selected") << Answers(10) << "0"
                                           << "2";
         // The person may change the selection; only the last one counts.
         Answers changed = rightThenWrong(10);
-        changed[2] = 10 + rightOption(3); // option 1 first, then the right one
-        changed[5] = 10 * rightOption(6) + rightOption(6) % 5 + 1; // right, then a wrong one
+        changed[2] = {1, rightOption(3)};
+        changed[5] = {rightOption(6), rightOption(6) % 5 + 1};
         QTest::newRow("selection changed before pressing") << changed << "9"
                                                            << "4";
     }
@@ -113,15 +114,14 @@ private slots:
                      QString::fromStdString(phystest::questionAt(k).options[4]));
             QCOMPARE(checkedOption(), 0); // every question comes up with none selected
             QCOMPARE(visibleQuestionArea().size(), 7);
-            QVERIFY(driver.nextButtons()[k - 1]->isVisible());
+            QVERIFY(driver.form->nextButtons()[k - 1]->isVisible());
 
-            const int choice = answers[k - 1];
-            if (choice >= 10)
-                driver.selectOption(choice / 10);
-            if (choice % 10)
-                driver.selectOption(choice % 10);
-            QCOMPARE(checkedOption(), choice % 10);
-            if (choice % 10 != rightOption(k))
+            const QList<int> &clicked = answers[k - 1];
+            for (int option : clicked)
+                driver.selectOption(option);
+            const int choice = clicked.isEmpty() ? 0 : clicked.last();
+            QCOMPARE(checkedOption(), choice);
+            if (choice != rightOption(k))
                 expectedMessages << messageOf(k);
             driver.pressNext();
             QCOMPARE(FormDriver::focusName(), QStringLiteral("(none)"));
@@ -163,7 +163,8 @@ private slots:
             bool asBefore = false;
             closer.whileShown = [&](QWidget *) {
                 asBefore = form->Memo1->toPlainText() == stemOf(k) && checkedOption() == 3 &&
-                           driver.nextButtons()[k - 1]->isVisible() && !form->Label11->isVisible();
+                           driver.form->nextButtons()[k - 1]->isVisible() &&
+                           !form->Label11->isVisible();
             };
             driver.selectOption(3); // never the right one
             driver.pressNext();
@@ -236,7 +237,7 @@ private slots:
         }
         const int question = driver.run->currentQuestion();
         const QList<const QWidget *> shown = visibleQuestionArea();
-        TButton *button = driver.nextButtons()[pressed - 1];
+        TButton *button = driver.form->nextButtons()[pressed - 1];
         QVERIFY(!button->isVisible());
         QAccessible::queryAccessibleInterface(button)->actionInterface()->doAction(
             QAccessibleActionInterface::pressAction());

@@ -125,6 +125,8 @@ private slots:
                                             << "";
         QTest::newRow("only full stops: empty") << "..."
                                                 << "";
+        QTest::newRow("beyond the BMP, the first kept") << "/usr/bin/\U00010400\U00010400.x.y"
+                                                        << "\U00010400\U00010428";
     }
     void title()
     {
@@ -357,6 +359,28 @@ private slots:
         // Tab goes on from the start of the chain to the first visible tab stop.
         QTest::keyClick(form.windowHandle(), Qt::Key_Tab);
         QCOMPARE(QApplication::focusWidget(), form.second);
+    }
+
+    // A raised bevel one pixel wide: highlight on the top and left edges, shadow on the bottom
+    // and right ones, their corners included, and the colour within.
+    void panelBevel()
+    {
+        TPanel panel(nullptr);
+        panel.setGeometry(0, 0, 6, 5);
+        panel.setColor(clHotLight);
+        const QImage shot = panel.grab().toImage();
+        const QRgb light = colorValue(clBtnHighlight).rgb(), dark = colorValue(clBtnShadow).rgb(),
+                   fill = colorValue(clHotLight).rgb();
+        QStringList seen;
+        for (int y = 0; y < shot.height(); ++y) {
+            QString row;
+            for (int x = 0; x < shot.width(); ++x) {
+                const QRgb c = shot.pixel(x, y);
+                row += c == light ? u'L' : c == dark ? u'D' : c == fill ? u'f' : u'?';
+            }
+            seen << row;
+        }
+        QCOMPARE(seen, (QStringList{"LLLLLD", "LffffD", "LffffD", "LffffD", "DDDDDD"}));
     }
 
     void optionButtons()

@@ -1,13 +1,12 @@
 #include "application.h"
 
 #include "accessibility.h"
-#include "form.h"
 #include "showmessage.h"
 
 #include <QAbstractNativeEventFilter>
 #include <QDir>
+#include <QFileInfo>
 #include <QFontDatabase>
-#include <QPointer>
 #include <QResource>
 #include <QWidget>
 
@@ -23,7 +22,6 @@
 #endif
 
 namespace {
-QPointer<TForm> mainForm;
 QString title;
 
 // Before Qt starts: a closed standard stream would be taken by the next file opened, the display
@@ -106,10 +104,8 @@ DestroyedWindowCloser destroyedWindowCloser;
 
 QString applicationTitle(const QString &executablePath)
 {
-    QString name = QDir::fromNativeSeparators(executablePath);
-    name = name.mid(name.lastIndexOf(u'/') + 1);
-    if (const qsizetype stop = name.indexOf(u'.'); stop >= 0)
-        name.truncate(stop);
+    // The file name up to its first full stop.
+    const QString name = QFileInfo(executablePath).baseName();
     if (name.isEmpty())
         return name;
     // The first character may be a surrogate pair; it keeps its case as a whole.
@@ -153,6 +149,7 @@ TApplication::TApplication(char *programName)
     // needs, but the box captions are to be empty then.
     title = applicationTitle(QFile::decodeName(programName));
     setApplicationName(title);
+    setMessageBoxCaption(title);
     // Wayland docks find the icon through the installed desktop entry of this name.
     setDesktopFileName(QStringLiteral("phystest"));
     setQuitOnLastWindowClosed(false);
@@ -176,17 +173,6 @@ QString TApplication::Title()
     return title;
 }
 
-TForm *TApplication::MainForm()
-{
-    return mainForm;
-}
-
-void TApplication::formCreated(TForm *form)
-{
-    if (!mainForm)
-        mainForm = form;
-}
-
 bool TApplication::notify(QObject *receiver, QEvent *event)
 {
     try {
@@ -195,9 +181,4 @@ bool TApplication::notify(QObject *receiver, QEvent *event)
         reportHandlerException(std::current_exception());
     }
     return false;
-}
-
-void TApplication::ShowException(const QString &what)
-{
-    ShowMessage(what, MessageKind::Error);
 }

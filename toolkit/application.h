@@ -1,9 +1,9 @@
 #pragma once
 
+#include "form.h"
+
 #include <QApplication>
 #include <QString>
-
-class TForm;
 
 // What a QApplication is given instead of the real command line, so that no argument,
 // Qt's own options included, changes anything; it also keeps Qt from registering with a
@@ -27,16 +27,9 @@ public:
     // The title by the executable-name rule; caption of every message box.
     static QString Title();
     // The first form created; closing it ends the application.
-    static TForm *MainForm();
+    static TForm *MainForm() { return TForm::mainForm(); }
 
     bool notify(QObject *receiver, QEvent *event) override;
-
-    // Reports an exception in the error box and lets the event loop go on.
-    static void ShowException(const QString &what);
-
-private:
-    friend class TForm;
-    static void formCreated(TForm *form);
 };
 
 // The title from a path to the executable: the file name without directory, cut at its

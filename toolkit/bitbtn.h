@@ -2,7 +2,7 @@
 
 #include "button.h"
 
-// A push button that may carry a picture; without one it behaves as TButton.
+// A push button of its own kind, behaving as TButton.
 class TBitBtn : public TButton
 {
     Q_OBJECT

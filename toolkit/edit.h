@@ -4,8 +4,8 @@
 
 #include <QLineEdit>
 
-// A one-line text field without a length limit; Tab into it selects its whole text. A line
-// break that comes in, by a paste, a drop or an input method, becomes a blank.
+// A one-line text field without a length limit. A line break that comes in, by a paste, a
+// drop or an input method, becomes a blank.
 class TEdit : public TWinControl<QLineEdit>
 {
     Q_OBJECT

@@ -1,16 +1,18 @@
 #include "form.h"
 
-#include "application.h"
-#include "radiobutton.h"
 #include "screencentre.h"
+#include "wincontrol.h"
 
 #include <QApplication>
 #include <QCloseEvent>
 #include <QKeyEvent>
+#include <QPointer>
 #include <QTimer>
 #include <QWindow>
 
 namespace {
+
+QPointer<TForm> firstForm;
 
 // Brings the window back when it is minimised where the platform cannot undo that; called
 // before the first show.
@@ -34,7 +36,16 @@ void keepOnScreen(QWidget *window)
 
 TForm::TForm()
 {
-    TApplication::formCreated(this);
+    if (!firstForm) {
+        firstForm = this;
+        // The window a box belongs to when none is active.
+        setMessageBoxOwner(this);
+    }
+}
+
+TForm *TForm::mainForm()
+{
+    return firstForm;
 }
 
 void TForm::setDialogFrame(const QSize &clientSize)
@@ -72,7 +83,7 @@ void TForm::changeEvent(QEvent *event)
 void TForm::closeEvent(QCloseEvent *event)
 {
     event->accept();
-    if (this == TApplication::MainForm())
+    if (this == firstForm)
         QCoreApplication::quit();
 }
 
@@ -92,20 +103,9 @@ void TForm::keyPressEvent(QKeyEvent *event)
         if (to->window() == this && to->isVisible() && to->isEnabled() &&
             to->focusPolicy() != Qt::NoFocus) {
             to->setFocus(forward ? Qt::TabFocusReason : Qt::BacktabFocusReason);
-            if (auto *option = dynamic_cast<TRadioButton *>(to))
-                option->setChecked(true);
+            if (auto *target = dynamic_cast<ArrowKeyTarget *>(to))
+                target->reachedByArrowKey();
             return;
         }
-    }
-}
-
-void reportHandlerException(std::exception_ptr error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception &e) {
-        TApplication::ShowException(QString::fromUtf8(e.what()));
-    } catch (...) {
-        TApplication::ShowException(QStringLiteral("Unknown error"));
     }
 }

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "showmessage.h"
+
 #include <QAbstractButton>
 #include <QWidget>
-
-#include <exception>
 
 using TObject = QObject;
 
@@ -15,6 +15,9 @@ class TForm : public QWidget
 
 public:
     TForm();
+
+    // The first form created, while it exists.
+    static TForm *mainForm();
 
     // A fixed dialog frame around a client area of this size: no resizing, only the close
     // box and the system menu, never minimised or maximised by the frame.
@@ -28,7 +31,7 @@ protected:
     void changeEvent(QEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     // Arrow keys left by the buttons move the focus to the next or previous control in tab
-    // order, tab stop or not; an option button reached so is selected.
+    // order, tab stop or not; a control reached so may act on it.
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
@@ -36,10 +39,10 @@ private:
     bool m_shown = false;
 };
 
-void reportHandlerException(std::exception_ptr error);
-
 // Binds a button's click to a handler of the form, which gets the button as its sender. An
-// exception escaping the handler is reported and the event loop goes on.
+// exception escaping the handler is reported and the event loop goes on. It is caught here as
+// well as in TApplication::notify: a click may come from no event at all (click() in code, an
+// accessibility action), and Qt does not support an exception leaving a slot.
 template <class Form>
 void onClick(QAbstractButton *control, Form *form, void (Form::*handler)(TObject *))
 {

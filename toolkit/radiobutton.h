@@ -7,7 +7,7 @@
 
 // An option button; the option buttons of one parent form a group in which at most one is
 // selected. It is a tab stop only while selected, and a click anywhere on it selects it.
-class TRadioButton : public TWinControl<QRadioButton>
+class TRadioButton : public TWinControl<QRadioButton>, public ArrowKeyTarget
 {
     Q_OBJECT
 
@@ -17,6 +17,8 @@ public:
     // Qt refuses to uncheck the checked button of an exclusive group.
     void deselect();
     void setColors(TColor background, TColor text);
+    // Reached so, it is selected.
+    void reachedByArrowKey() override { setChecked(true); }
 
 protected:
     bool hitButton(const QPoint &pos) const override;

@@ -1,10 +1,9 @@
 #include "showmessage.h"
 
-#include "application.h"
-#include "form.h"
 #include "screencentre.h"
 
 #include <QAccessible>
+#include <QApplication>
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QGuiApplication>
@@ -18,6 +17,9 @@
 
 namespace {
 
+QString caption;
+QPointer<QWidget> fallbackOwner;
+
 // Bounds the wait for the window manager to hand the activation back after the box.
 constexpr int ReactivationTimeoutMs = 500;
 
@@ -29,7 +31,7 @@ public:
                              Qt::WindowCloseButtonHint),
           m_focus(focus)
     {
-        setWindowTitle(TApplication::Title());
+        setWindowTitle(caption);
         setWindowModality(Qt::ApplicationModal);
 
         auto *label = new QLabel(this);
@@ -88,7 +90,7 @@ private:
 void ShowMessage(const QString &text, MessageKind kind, FocusAfter focus)
 {
     QPointer<QWidget> previous = QApplication::activeWindow();
-    QWidget *owner = previous ? previous.data() : TApplication::MainForm();
+    QWidget *owner = previous ? previous.data() : fallbackOwner.data();
     {
         MessageBox box(text, kind, owner, focus);
         box.adjustSize();
@@ -106,4 +108,25 @@ void ShowMessage(const QString &text, MessageKind kind, FocusAfter focus)
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 20);
     if (focus == FocusAfter::None && previous)
         previous->clearFocus(); // from the window itself, which held it meanwhile
+}
+
+void reportHandlerException(std::exception_ptr error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception &e) {
+        ShowMessage(QString::fromUtf8(e.what()), MessageKind::Error);
+    } catch (...) {
+        ShowMessage(QStringLiteral("Unknown error"), MessageKind::Error);
+    }
+}
+
+void setMessageBoxCaption(const QString &text)
+{
+    caption = text;
+}
+
+void setMessageBoxOwner(QWidget *owner)
+{
+    fallbackOwner = owner;
 }

@@ -2,6 +2,10 @@
 
 #include <QString>
 
+#include <exception>
+
+class QWidget;
+
 enum class MessageKind
 {
     Plain,
@@ -20,3 +24,11 @@ enum class FocusAfter
 // the box is dismissed, with the previous window active again.
 void ShowMessage(const QString &text, MessageKind kind = MessageKind::Plain,
                  FocusAfter focus = FocusAfter::Previous);
+
+// Reports an exception that escaped a handler in the error box; the event loop goes on.
+void reportHandlerException(std::exception_ptr error);
+
+// The application's title, the caption of every box, and the window a box belongs to when no
+// window is active; given by the application and its first form.
+void setMessageBoxCaption(const QString &caption);
+void setMessageBoxOwner(QWidget *owner);

@@ -20,6 +20,16 @@ inline bool leaveArrowKeyToForm(QKeyEvent *event)
     }
 }
 
+// A control that does something of its own when the form's arrow keys bring the focus to it.
+class ArrowKeyTarget
+{
+public:
+    virtual void reachedByArrowKey() = 0;
+
+protected:
+    ~ArrowKeyTarget() = default;
+};
+
 // A control with a window of its own, on top of a Qt widget class. Windowed siblings stack
 // in creation order. Hiding the control that holds the focus, or its container, leaves the
 // focus on the form with no control focused; Qt would pass it on to the next tab stop.

@@ -17,7 +17,7 @@ class TestRun;
 struct Question;
 } // namespace phystest
 
-// The test window. Its controls are created in the constructor in their start states; the
+// The test window. Its controls are created in their start states when it is; the
 // run of the test lives outside the window, which only shows it.
 class TForm1 : public TForm
 {
@@ -74,9 +74,18 @@ public:
     void BitBtn1Click(TObject *Sender);
     void Button11Click(TObject *Sender);
 
-private:
+    // The option buttons and the next buttons, in their order.
     std::array<TRadioButton *, 5> radioButtons() const;
     std::array<TButton *, 10> nextButtons() const;
+
+private:
+    // The controls of each concern, made in the creation order.
+    void makeBackdrop();
+    void makeResultView();
+    void makeOptionsAndNextButtons();
+    void makeExitButton();
+    void makeStem();
+    void makeRegistrationPanel();
     void showQuestion(const phystest::Question &question);
     // Scores the question on show from the selected option, reporting a wrong answer.
     void scoreSelectedOption();

@@ -15,15 +15,13 @@ import unittest
 sys.dont_write_bytecode = True  # runs from the source tree; leave no __pycache__ there
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from atspibus import become_subreaper, reap_orphans, start_buses  # noqa: E402
+from phystestwindow import NEXT, OPTIONS_1, STEM_1, STEM_2, TITLE, WM_CLASS, WRONG_1  # noqa: E402
 from xsession import Program, XServer, wait_until  # noqa: E402
 
 PHYSTEST = None  # set from the command line
 pyatspi = None  # imported once the private bus is up: the client binds to a bus at first use
 Atspi = GLib = None
 
-TITLE = "Тест"
-WM_CLASS = ("phystest", "phystest")
-NEXT = (195, 377)  # the visible next button in the window's client area, clear of the panel
 TIMEOUT = 15.0
 # How the program has a reader speak where no focus is: Qt 6.8 has an announcement event, before
 # it a notification is shown with the text.
@@ -33,14 +31,7 @@ ANNOUNCING = ("object:announcement" if QT_VERSION >= (6, 8)
 
 LABELS = ["Тест по ФИЗИКЕ", "QUELMA EDUCATION",
           "Регистрационная форма", "Фамилия", "Имя", "Отчество"]
-OPTIONS_1 = ["Инерция", "Электризация", "Трение", "Электромагнитная индукция", "Испарение"]
 BUTTONS = ["Далее  >>", "Выход", "ОК"]
-STEM_1 = ("1.Генератор тока -  прибор, предназначенный для преобразования \n"
-          "механической энергии в электрическую. Какое физическое явление \n"
-          "используется при работе генератора тока?")
-STEM_2 = ("2.Лёгкое проволочное кольцо подвешено на нити. "
-          "При выдвигании из кольца магнита южным полюсом оно будет...:")
-WRONG_1 = "Вы ошиблись! Правильный ответ: Электромагнитная индукция;"
 
 EVENTS = []  # texts announced to the client, oldest first
 

@@ -22,19 +22,13 @@ import unittest
 
 sys.dont_write_bytecode = True  # runs from the source tree; leave no __pycache__ there
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from phystestwindow import (EXIT, FIELDS, NEXT, OK, SCREEN, WM_CLASS, dismiss_box,  # noqa: E402
+                            settled_capture)
 from xsession import Program, XServer, end_process, wait_until  # noqa: E402
 
 PHYSTEST = None  # set from the command line
 
-SCREEN = (1024, 768)
-WM_CLASS = ("phystest", "phystest")
-
-# Points in the window's client area, clear of the registration panel (168..536 × 168..368).
-NEXT = (163, 380)  # lower left of the next button, 160,360 70×25; all ten lie there
-EXIT = (709, 468)  # "Выход", 672,456 75×25
-PANEL = (168, 168)
-FIELDS = [(PANEL[0] + 88 + 100, PANEL[1] + top + 10) for top in (56, 88, 120)]  # Edit1..3
-OK = (PANEL[0] + 152 + 37, PANEL[1] + 160 + 12)
+# The right option of each question.
 RIGHT = (4, 2, 4, 5, 2, 2, 2, 1, 2, 2)
 
 # Qt's own options and file names, none of which may be acted on or even opened.
@@ -309,18 +303,6 @@ class TracedRun:
 
 
 class NoWriteTest(unittest.TestCase):
-    def dismiss_box(self, app, when):
-        x = app.server
-        try:
-            box = app.wait_for_other_window()
-            wait_until(lambda: getattr(x.input_focus(), "id", None) == box.id, app.timeout,
-                       "the message box to take the keyboard focus")
-        except TimeoutError as e:
-            self.fail(f"{when}: {e}\n{app.output()}")
-        x.key("Return")
-        app.wait_until_gone(box)
-        time.sleep(0.2)  # a person's pace; input meanwhile would only queue up
-
     def assert_only_main_window(self, app, when):
         time.sleep(0.5)  # long enough for a box that was coming to be mapped
         self.assertEqual([w.id for w in app.windows()], [app.main_window.id], when)
@@ -339,7 +321,7 @@ class NoWriteTest(unittest.TestCase):
                 app.click(92, 152 + 40 * (choice - 1) + 8)
             app.click(*NEXT)
             if choice != right:
-                self.dismiss_box(app, f"question {question} answered {choice}")
+                dismiss_box(self, app, f"question {question} answered {choice}")
         self.assert_only_main_window(app, "a box after the last answer")
 
     def test_whole_test_touches_nothing_but_the_display(self):
@@ -497,7 +479,7 @@ class NoWriteTest(unittest.TestCase):
                 first_finished = looks(first)
                 for question in range(1, 11):
                     second.click(*NEXT)
-                    self.dismiss_box(second, f"question {question} left unanswered in the second")
+                    dismiss_box(self, second, f"question {question} left unanswered in the second")
                     self.assertEqual([w.id for w in first.windows()], [first.main_window.id],
                                      "the answered copy has a window besides its own")
                 self.assertTrue(looks(first) == first_finished,
@@ -510,20 +492,6 @@ class NoWriteTest(unittest.TestCase):
                 self.assertEqual([w.id for w in second.windows()], [second.main_window.id])
                 second.click(*EXIT)
                 self.assertEqual(second.wait_exit(10), 0, second.output())
-
-
-def settled_capture(server, window, area, timeout=10.0):
-    """The pixels of area once they have stopped changing."""
-    previous = [None]
-
-    def stable():
-        time.sleep(0.1)
-        now = server.capture(window, area)
-        same = now == previous[0]
-        previous[0] = now
-        return now if same else None
-
-    return wait_until(stable, timeout, "the window's picture to settle")
 
 
 if __name__ == "__main__":

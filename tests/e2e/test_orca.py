@@ -26,18 +26,15 @@ import unittest
 sys.dont_write_bytecode = True  # runs from the source tree; leave no __pycache__ there
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from atspibus import become_subreaper, reap_orphans, start_buses, start_daemon  # noqa: E402
+from phystestwindow import STEM_1, STEM_2, TITLE, WM_CLASS  # noqa: E402
 from xsession import Program, XServer, end_process, wait_until  # noqa: E402
 
 PHYSTEST = None  # set from the command line
 TRANSCRIPT = os.environ.get("PHYSTEST_ORCA_TRANSCRIPT") == "1"
-WM_CLASS = ("phystest", "phystest")
 TIMEOUT = 20.0
 
-TITLE = "Тест"
 NEXT = "Далее  >>"
-STEM_1_START = "1.Генератор тока -  прибор, предназначенный для преобразования"
-STEM_2 = ("2.Лёгкое проволочное кольцо подвешено на нити. "
-          "При выдвигании из кольца магнита южным полюсом оно будет...:")
+STEM_1_START = STEM_1.partition(" \n")[0]  # what is heard of it: the first line
 # Right only for question 1.
 RESULT = ("Результат тестирования - Ivanov Ivan Ivanovich. "
           "Из 10 предложенных вопросов вы ответили на 1. Ваша оценка - 2")

@@ -15,14 +15,10 @@ import unittest
 
 sys.dont_write_bytecode = True  # runs from the source tree; leave no __pycache__ there
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from phystestwindow import EXIT, MEMO, NEXT, WM_CLASS, dismiss_box  # noqa: E402
 from xsession import Program, XServer, wait_until  # noqa: E402
 
 PHYSTEST = None  # set from the command line
-
-WM_CLASS = ("phystest", "phystest")
-NEXT = (195, 377)  # the next button, clear of the registration panel
-EXIT = (709, 468)  # "Выход"
-MEMO = (300, 90)  # the question box, 64,48 601×89
 
 # Starts the program with the standard streams named closed, or with standard error a pipe
 # nobody reads any more; Python ignores SIGPIPE, which the program would inherit, so it is put
@@ -155,11 +151,13 @@ class DesktopTest(unittest.TestCase):
                 x = self.server
                 self.assertEqual(x.text_property(app.main_window, "_NET_WM_NAME"), "Тест")
                 app.click(*NEXT)
-                box = app.wait_for_other_window()
-                self.assertEqual(x.text_property(box, "WM_NAME"), "")
-                self.assertEqual(x.wm_class(box), (name, name))
-                x.key("Return")
-                app.wait_until_gone(box)
+
+                def check(box, name=name):
+                    self.assertEqual(x.text_property(box, "WM_NAME"), "")
+                    self.assertEqual(x.wm_class(box), (name, name))
+
+                # Enter only once the box has the keyboard: before, it would go to the window.
+                dismiss_box(self, app, name, check)
                 x.delete_window(app.main_window)
                 self.assertEqual(app.wait_exit(10), 0, app.output())
                 app.close()

@@ -18,6 +18,7 @@ import unittest
 
 sys.dont_write_bytecode = True  # runs from the source tree; leave no __pycache__ there
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from phystestwindow import CLIENT, EXIT, NEXT, TITLE, WM_CLASS  # noqa: E402
 from xsession import Program, XServer, end_process, wait_until  # noqa: E402
 import test_nowrite as nowrite  # noqa: E402
 from Xlib import X, display as xdisplay, ext as xext  # noqa: E402
@@ -30,11 +31,6 @@ SCREEN = (1024, 768)  # the compositor's output, at the top left of a larger Xvf
 OUTSIDE = (SCREEN[0] + 8, SCREEN[1] + 8)
 # weston's desktop below its panel, whose clock would change the screen.
 DESKTOP = (0, 32, SCREEN[0] - 1, SCREEN[1] - 1)
-CLIENT = (755, 492)
-TITLE = "Тест"
-WM_CLASS = ("phystest", "phystest")
-NEXT = (195, 377)  # the next button, in the client area, clear of the registration panel
-EXIT = (709, 468)  # "Выход"
 # A session of the desktop: what it sets, and nothing of the caller's choosing.
 SESSION = {"XDG_SESSION_TYPE": "wayland", "QT_QPA_PLATFORM": None, "DISPLAY": None,
            "XAUTHORITY": None, "XDG_CURRENT_DESKTOP": None, "QT_WAYLAND_DECORATION": None}

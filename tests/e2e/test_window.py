@@ -12,40 +12,14 @@ import unittest
 
 sys.dont_write_bytecode = True  # runs from the source tree; leave no __pycache__ there
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from xsession import Program, XServer, wait_until  # noqa: E402
+from phystestwindow import (CLIENT, EXIT, NEXT, SCREEN, TITLE, WM_CLASS, dismiss_box,  # noqa: E402
+                            option, settled_capture)
+from xsession import Program, XServer  # noqa: E402
 
 PHYSTEST = None  # set from the command line
 
-SCREEN = (1024, 768)
-CLIENT = (755, 492)
-TITLE = "Тест"
 # The executable is called phystest, so that is the application title and the window class.
 APP_TITLE = "phystest"
-WM_CLASS = ("phystest", "phystest")
-
-# Points in the window's client area, clear of the registration panel (168..536 × 168..368)
-# that lies over the question area at start.
-NEXT = (195, 377)  # the next button, 160,360 70×25; all ten lie on the same place
-EXIT = (709, 468)  # "Выход", 672,456 75×25
-
-
-def option(n):
-    """A point on option button n (1 to 5), left of the panel."""
-    return (80, 152 + 40 * (n - 1) + 8)
-
-
-# Client-area rendering is compared only once it has stopped changing.
-def settled_capture(server, window, timeout=10.0):
-    previous = [None]
-
-    def stable():
-        time.sleep(0.1)
-        now = server.capture(window)
-        same = now == previous[0] and len(set(now[::4 * 97])) > 1
-        previous[0] = now
-        return now if same else None
-
-    return wait_until(stable, timeout, "the window's picture to settle")
 
 
 class WindowTest(unittest.TestCase):
@@ -73,26 +47,20 @@ class WindowTest(unittest.TestCase):
         self.assertEqual(len(app.windows()), 1, "more than the one window at start")
 
     def dismiss_box(self, app, when):
-        """Waits for the message box, checks its identity and place, and presses Enter on it."""
+        """Checks the message box's identity and place, and presses Enter on it."""
         x = app.server
-        try:
-            box = app.wait_for_other_window()
-            wait_until(lambda: getattr(x.input_focus(), "id", None) == box.id, 10,
-                       "the message box to take the keyboard focus")
-        except TimeoutError as e:
-            self.fail(f"{when}: {e}")
-        self.assertEqual(x.text_property(box, "WM_NAME"), APP_TITLE, when)
-        self.assertEqual(x.wm_class(box), WM_CLASS, when)
-        # Transient for the test window, so that task bars show no entry of its own.
-        transient_for = box.get_wm_transient_for()
-        self.assertEqual(getattr(transient_for, "id", None), app.main_window.id, when)
-        bx, by, bw, bh = x.geometry(box)
-        self.assertEqual((bx, by), ((SCREEN[0] - bw) // 2, (SCREEN[1] - bh) // 2),
-                         f"{when}: box not centred on the screen")
-        x.key("Return")
-        app.wait_until_gone(box)
-        time.sleep(0.2)  # a person's pace; input meanwhile would only queue up
-        return box
+
+        def check(box):
+            self.assertEqual(x.text_property(box, "WM_NAME"), APP_TITLE, when)
+            self.assertEqual(x.wm_class(box), WM_CLASS, when)
+            # Transient for the test window, so that task bars show no entry of its own.
+            transient_for = box.get_wm_transient_for()
+            self.assertEqual(getattr(transient_for, "id", None), app.main_window.id, when)
+            bx, by, bw, bh = x.geometry(box)
+            self.assertEqual((bx, by), ((SCREEN[0] - bw) // 2, (SCREEN[1] - bh) // 2),
+                             f"{when}: box not centred on the screen")
+
+        return dismiss_box(self, app, when, check)
 
     def close_and_expect_0(self, app, how):
         if how == "close box":
@@ -129,13 +97,13 @@ class WindowTest(unittest.TestCase):
 
     def test_arguments_change_nothing(self):
         with self.running() as app:
-            plain = settled_capture(app.server, app.main_window)
+            plain = settled_capture(app.server, app.main_window, blank_allowed=False)
             self.close_and_expect_0(app, "close box")
         with self.running("-title", "Foo", "-geometry", "300x200+5+5", "-reverse",
                           "-style", "windows", "foo.txt") as app:
             self.assert_frame(app)
             # -reverse would mirror the layout and -style repaint the controls.
-            self.assertTrue(settled_capture(app.server, app.main_window) == plain,
+            self.assertTrue(settled_capture(app.server, app.main_window, blank_allowed=False) == plain,
                             "the window looks different when started with arguments")
             self.close_and_expect_0(app, "close box")
 

@@ -18,6 +18,17 @@ inline QString stemOf(int number)
     return lines.join(u'\n');
 }
 
+// Where a person clicks option k: by its left end, which the registration panel never covers.
+inline QPoint optionPoint(const QWidget *option)
+{
+    return option->geometry().topLeft() + QPoint(20, 8);
+}
+// Where a person presses a next button: by its lower left part, which the panel never covers.
+inline QPoint nextButtonPoint(const QWidget *nextButton)
+{
+    return nextButton->geometry().topLeft() + QPoint(3, 20);
+}
+
 // The test window over a fresh run, shown and active, driven through its window handle so
 // that clicks land on whatever lies at that point, as a person's would.
 struct FormDriver
@@ -51,23 +62,9 @@ struct FormDriver
         QTest::keyClick(form->windowHandle(), key, modifiers);
     }
 
-    std::array<TRadioButton *, 5> options() const
-    {
-        return {form->RadioButton1, form->RadioButton2, form->RadioButton3, form->RadioButton4,
-                form->RadioButton5};
-    }
-    std::array<TButton *, 10> nextButtons() const
-    {
-        return {form->Button1, form->Button2, form->Button3, form->Button4, form->Button5,
-                form->Button6, form->Button7, form->Button8, form->Button9, form->Button10};
-    }
-    // Option k by its left end, which the registration panel never covers.
-    void selectOption(int k) const
-    {
-        clickAt(options()[k - 1]->geometry().topLeft() + QPoint(20, 8));
-    }
-    // The visible next button by its lower left part, which the panel never covers.
-    void pressNext() const { clickAt({163, 380}); }
+    void selectOption(int k) const { clickAt(optionPoint(form->radioButtons()[k - 1])); }
+    // The visible next button: they all lie in one place.
+    void pressNext() const { clickAt(nextButtonPoint(form->Button1)); }
 
     static QString focusName()
     {
