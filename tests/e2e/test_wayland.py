@@ -151,15 +151,14 @@ class XWayland(XServer):
 def display_locked(server):
     """Xvfb started with -displayfd makes no lock file, and weston picks its XWayland's display
     by lock files alone: without one it takes the Xvfb's number, and clients of that number
-    reach the Xvfb. The lock is the Xvfb's, as it would have written it."""
+    reach the Xvfb. The lock is the Xvfb's, as it would have written it; one already there for
+    its number is stale, since the Xvfb holds that number's sockets."""
     path = f"/tmp/.X{server.name.lstrip(':')}-lock"
-    try:
-        fd = os.open(path, os.O_WRONLY | os.O_CREAT | os.O_EXCL, 0o444)
-    except FileExistsError:
-        yield
-        return
-    with os.fdopen(fd, "w") as lock:
+    written = f"{path}.{os.getpid()}"
+    with open(written, "w") as lock:
         lock.write(f"{server.proc.pid:10d}\n")
+    os.chmod(written, 0o444)
+    os.replace(written, path)
     try:
         yield
     finally:
