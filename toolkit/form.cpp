@@ -14,17 +14,17 @@ namespace {
 
 QPointer<TForm> firstForm;
 
-// Brings the window back when it is minimised where the platform cannot undo that; called
-// before the first show.
+// Brings the window back when it is minimised where the platform cannot undo that: a Wayland
+// client cannot undo a minimise that Qt's own frame asked for, and its window comes back when
+// it is shown anew. Called before the first show.
 void keepOnScreen(QWidget *window)
 {
+    if (QGuiApplication::platformName() != QLatin1String("wayland"))
+        return;
     window->winId(); // the window handle, created ahead of the show
     QObject::connect(window->windowHandle(), &QWindow::windowStateChanged, window,
                      [window](Qt::WindowState state) {
-                         // A Wayland client cannot undo a minimise that Qt's own frame asked
-                         // for; its window comes back when it is shown anew.
-                         if (state == Qt::WindowMinimized &&
-                             QGuiApplication::platformName() == QLatin1String("wayland"))
+                         if (state == Qt::WindowMinimized)
                              QTimer::singleShot(0, window, [window] {
                                  window->hide();
                                  window->show();
