@@ -67,7 +67,7 @@ public:
     {
         // Given while the box still has the activation, so that the owner's control never
         // gets the focus back: a screen reader would announce it, hidden a moment later.
-        if (m_focus == FocusAfter::None)
+        if (m_focus == FocusAfter::None && parentWidget())
             parentWidget()->setFocus();
         QDialog::done(result);
     }
