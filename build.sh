@@ -15,11 +15,11 @@ run | test) ;;
     ;;
 esac
 
-# Build tools and Qt 6; the tests also need an X server and its client library for the
+# Build tools, Qt 6 and the X client library; the tests also need an X server and its client library for the
 # end-to-end runs, a screen reader with its speech and a window manager, Wayland compositors with
 # XWayland and Qt's Wayland platform, fonts of other scripts, and the validators and packaging
 # tools.
-packages=(cmake g++ make qt6-base-dev libgl-dev)
+packages=(cmake g++ make qt6-base-dev libgl-dev libxcb1-dev)
 if [ "$mode" = test ]; then
     packages+=(qt6-base-private-dev xvfb xauth python3 python3-xlib strace at-spi2-core
         dbus-daemon python3-pyatspi desktop-file-utils appstream dpkg-dev file clang-format

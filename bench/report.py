@@ -98,6 +98,20 @@ def run_next(program, windows):
     return result
 
 
+def run_longname(program):
+    """{length: (program's median, worst, floor's median, worst)} in ms, from bench_longname."""
+    env = dict(os.environ, QT_QPA_PLATFORM="offscreen")
+    with tempfile.TemporaryDirectory(prefix="bench-longname-") as scratch:
+        env["XDG_RUNTIME_DIR"] = scratch
+        out = subprocess.run([program], env=env, check=True, text=True,
+                             stdout=subprocess.PIPE, stderr=subprocess.DEVNULL).stdout
+    times = {}
+    for line in out.splitlines():
+        window, length, median, worst = line.split()
+        times.setdefault(int(length), {})[window] = (float(median), float(worst))
+    return {length: (*t["phystest"], *t["samework"]) for length, t in times.items()}
+
+
 def verdict(ok):
     return "PASS" if ok else "over"
 
@@ -122,12 +136,15 @@ def main():
         "picture": os.path.join(args.build, "bench", "bench_floor"),
     }
     bench_next = os.path.join(args.build, "bench", "bench_next")
+    bench_longname = os.path.join(args.build, "bench", "bench_longname")
 
     print(f"next button: {args.rounds} rounds of {args.windows} windows x 9 presses per way, "
           "offscreen ...", file=sys.stderr)
     # Other work on the machine comes in bursts that slow a whole round; the least disturbed
     # round is the closest to what the press itself costs.
     rounds = [run_next(bench_next, args.windows) for _ in range(max(1, args.rounds))]
+    print("key in a name field holding a long name, offscreen ...", file=sys.stderr)
+    longname = run_longname(bench_longname)
     print(f"instructions: {args.callgrind_runs} runs of each program under callgrind, Xvfb ...",
           file=sys.stderr)
     counts = measure_instructions(programs, max(1, args.callgrind_runs))
@@ -185,6 +202,14 @@ def main():
         else:
             rows.append((label, "-", shown, "-", "-", f"{median:.0f} µs", "info"))
 
+    # Qt's field lays out and paints its whole text at each change; the floor shows that the
+    # time is Qt's, so these rows inform rather than judge.
+    for length, (median, worst, floor_median, floor_worst) in sorted(longname.items()):
+        rows.append((f"key in a field of {length:,} characters", "samework",
+                     f"{median:.1f} ms (max {worst:.1f})",
+                     f"{floor_median:.1f} ms (max {floor_worst:.1f})", "-",
+                     f"{median / floor_median:.2f} x floor", "info"))
+
     header = ("benchmark", "floor", "phystest", "floor's", "target", "measured", "")
     widths = [max(len(str(r[i])) for r in [header, *rows]) for i in range(len(header))]
     for i, row in enumerate([header, *rows]):
@@ -197,7 +222,8 @@ def main():
           f"the ratios of runs side by side. Instructions: callgrind, {args.callgrind_runs} runs "
           f"of each, exec to the end of the first backing-store flush. Next-button rows: "
           f"offscreen, from the mouse release, {args.windows} windows x 9 presses per round, the "
-          f"round with the lowest median shown. {os.cpu_count()} CPUs, load average "
+          f"round with the lowest median shown. Name-field rows: offscreen, 5 letters and 5 backspaces "
+          f"each, from the key to the field painted. {os.cpu_count()} CPUs, load average "
           f"{load[0]:.2f} {load[1]:.2f} {load[2]:.2f} at the end.")
 
 

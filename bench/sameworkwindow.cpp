@@ -18,6 +18,7 @@
 #include <QScreen>
 
 #include <algorithm>
+#include <limits>
 #include <optional>
 
 namespace {
@@ -153,6 +154,8 @@ SameWorkWindow::SameWorkWindow(phystest::TestRun &run)
     for (int i = 0; i < 3; ++i) {
         names[i] = new QLineEdit(panel);
         names[i]->setGeometry(88, 56 + 32 * i, 209, 21);
+        // The fields take names of any length, as the program's do.
+        names[i]->setMaxLength(std::numeric_limits<int>::max());
     }
     ok = button(panel, {152, 160, 75, 25}, QStringLiteral("ОК"));
     ok->setCursor(Qt::ArrowCursor);

@@ -68,9 +68,10 @@ grep -q 'libqt6widgets6' <<<"$depends" || fail "Depends lacks Qt 6 Widgets: shli
 IFS=',' read -ra deps <<<"$depends"
 for d in "${deps[@]}"; do
     name=$(sed -E 's/^ *([^ (]+).*/\1/' <<<"$d")
-    # Debian 13 renamed some libraries for the 64-bit time_t change (libqt6core6t64).
-    [[ $name =~ ^(libqt6[a-z0-9]+6(t64)?|libc6|libstdc\+\+6|libgcc-s1)$ ]] ||
-        fail "Depends names $name, not a Qt 6 runtime or C/C++ runtime package"
+    # Debian 13 renamed some libraries for the 64-bit time_t change (libqt6core6t64). The X
+    # client library, which Qt's X11 platform loads anyway, is called for a box's caption.
+    [[ $name =~ ^(libqt6[a-z0-9]+6(t64)?|libc6|libstdc\+\+6|libgcc-s1|libxcb1)$ ]] ||
+        fail "Depends names $name, not a Qt 6, X client or C/C++ runtime package"
     # The runtime of the release the package is built on, which is installed here.
     dpkg-query -W -f='${Status}' "$name" 2>/dev/null | grep -q 'install ok installed' ||
         fail "Depends names $name, which is not installed on this release"

@@ -15,6 +15,13 @@
 #include <QStyle>
 #include <QVBoxLayout>
 
+#if QT_CONFIG(xcb)
+#include <xcb/xcb.h>
+
+#include <cstdlib>
+#include <cstring>
+#endif
+
 namespace {
 
 QString caption;
@@ -22,6 +29,28 @@ QPointer<QWidget> fallbackOwner;
 
 // Bounds the wait for the window manager to hand the activation back after the box.
 constexpr int ReactivationTimeoutMs = 500;
+
+// Qt names a window with an empty title after the program instead, in the property window
+// managers read first. Without it they read the plain title, which Qt leaves empty.
+void dropSubstitutedTitle(QWidget *window)
+{
+#if QT_CONFIG(xcb)
+    auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    if (!x11)
+        return;
+    xcb_connection_t *connection = x11->connection();
+    static constexpr char name[] = "_NET_WM_NAME";
+    xcb_intern_atom_reply_t *atom = xcb_intern_atom_reply(
+        connection, xcb_intern_atom(connection, true, std::strlen(name), name), nullptr);
+    if (!atom)
+        return;
+    xcb_delete_property(connection, xcb_window_t(window->winId()), atom->atom);
+    xcb_flush(connection);
+    std::free(atom);
+#else
+    Q_UNUSED(window);
+#endif
+}
 
 class MessageBox : public QDialog
 {
@@ -76,6 +105,8 @@ protected:
     void showEvent(QShowEvent *event) override
     {
         QDialog::showEvent(event);
+        if (windowTitle().isEmpty())
+            dropSubstitutedTitle(this);
         // As the platform's own message boxes do, so that a screen reader reads it at once.
         QAccessibleEvent alert(this, QAccessible::Alert);
         QAccessible::updateAccessibility(&alert);

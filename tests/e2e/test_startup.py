@@ -153,7 +153,12 @@ class DesktopTest(unittest.TestCase):
                 app.click(*NEXT)
 
                 def check(box, name=name):
-                    self.assertEqual(x.text_property(box, "WM_NAME"), "")
+                    # What a window manager shows: the first of the two that is there.
+                    for prop in ("_NET_WM_NAME", "WM_NAME"):
+                        caption = x.text_property(box, prop)
+                        if caption is not None:
+                            break
+                    self.assertEqual(caption, "", prop)
                     self.assertEqual(x.wm_class(box), (name, name))
 
                 # Enter only once the box has the keyboard: before, it would go to the window.
