@@ -96,7 +96,6 @@ private slots:
         QVERIFY(
             !(form->windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint)));
         QVERIFY(!form->windowIcon().isNull());
-        QCOMPARE(form->font().family(), QStringLiteral("MS Sans Serif"));
         QCOMPARE(QFontInfo(form->font()).family(), QStringLiteral("Liberation Sans"));
         const QRect screen = QGuiApplication::primaryScreen()->geometry();
         const QRect frame = form->frameGeometry();

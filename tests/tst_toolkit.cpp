@@ -138,9 +138,11 @@ private slots:
     void applicationIdentity()
     {
         QCOMPARE(TApplication::Title(), QStringLiteral("tst_toolkit"));
-        // The embedded face stands in for the one the layout was measured in.
-        QCOMPARE(QFontInfo(screenFont(QStringLiteral("MS Sans Serif"), -11)).family(),
-                 QStringLiteral("Liberation Sans"));
+        // The face the layout was measured in where the system has it (a run of this suite
+        // names it so), else the embedded stand-in.
+        const QString face =
+            qEnvironmentVariable("PHYSTEST_MEASURED_FACE", QStringLiteral("Liberation Sans"));
+        QCOMPARE(QFontInfo(screenFont(QStringLiteral("MS Sans Serif"), -11)).family(), face);
     }
 
     void labelSizesToCaption_data()

@@ -162,9 +162,6 @@ TApplication::TApplication(char *programName)
         QFontDatabase::addApplicationFontFromData(QByteArray::fromRawData(
             reinterpret_cast<const char *>(resource.data()), qsizetype(resource.size())));
     }
-    // The layout is measured in this face; where the platform has none, the metrics-compatible
-    // embedded one stands in.
-    QFont::insertSubstitution(QStringLiteral("MS Sans Serif"), QStringLiteral("Liberation Sans"));
     installAccessibility();
 }
 
