@@ -1,6 +1,7 @@
 #include "showmessage.h"
 
 #include "screencentre.h"
+#include "waylandframe.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -61,6 +62,7 @@ public:
         layout->setSizeConstraint(QLayout::SetFixedSize);
         layout->addLayout(textRow);
         layout->addWidget(ok, 0, Qt::AlignHCenter);
+        undoMaximiseOnWayland(this);
     }
 
     void done(int result) override
