@@ -15,6 +15,7 @@
 #include <QScreen>
 #include <QStyle>
 #include <QVBoxLayout>
+#include <QWindow>
 
 namespace {
 
@@ -35,7 +36,7 @@ public:
         setWindowTitle(caption);
         setWindowModality(Qt::ApplicationModal);
 
-        auto *label = new QLabel(this);
+        auto *label = m_label = new QLabel(this);
         label->setTextFormat(Qt::PlainText);
         label->setWordWrap(true);
         label->setFont(QApplication::font("QMessageBoxLabel"));
@@ -74,6 +75,13 @@ public:
         QDialog::done(result);
     }
 
+    void setVisible(bool visible) override
+    {
+        QDialog::setVisible(visible);
+        if (visible)
+            makeRoomForCaption();
+    }
+
 protected:
     void showEvent(QShowEvent *event) override
     {
@@ -84,6 +92,25 @@ protected:
     }
 
 private:
+    // Qt's own frame on Wayland before Qt 6.8 centres the caption across its title bar in a
+    // 14 px face but cuts it where its three buttons begin, 77 px from the right edge. Known
+    // once the window is shown, and before its first frame is drawn.
+    void makeRoomForCaption()
+    {
+#if QT_VERSION < QT_VERSION_CHECK(6, 8, 0)
+        const QMargins frame = windowHandle()->frameMargins();
+        if (QGuiApplication::platformName() != QLatin1String("wayland") || frame.top() == 0)
+            return;
+        QFont face = QGuiApplication::font();
+        face.setPixelSize(14);
+        const int needed = QFontMetrics(face).horizontalAdvance(windowTitle()) + 2 * 77 -
+                           frame.left() - frame.right();
+        if (needed > width())
+            m_label->setFixedWidth(m_label->width() + needed - width());
+#endif
+    }
+
+    QLabel *m_label;
     FocusAfter m_focus;
 };
 
