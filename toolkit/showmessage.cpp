@@ -92,12 +92,11 @@ protected:
     }
 
 private:
-    // Qt's own frame on Wayland before Qt 6.8 centres the caption across its title bar in a
-    // 14 px face but cuts it where its three buttons begin, 77 px from the right edge. Known
-    // once the window is shown, and before its first frame is drawn.
+    // Qt's own frame on Wayland (6.4 and 6.8 alike) centres the caption across its title bar
+    // in a 14 px face but cuts it where its three buttons begin, 77 px from the right edge.
+    // Known once the window is shown, and before its first frame is drawn.
     void makeRoomForCaption()
     {
-#if QT_VERSION < QT_VERSION_CHECK(6, 8, 0)
         const QMargins frame = windowHandle()->frameMargins();
         if (QGuiApplication::platformName() != QLatin1String("wayland") || frame.top() == 0)
             return;
@@ -107,7 +106,6 @@ private:
                            frame.left() - frame.right();
         if (needed > width())
             m_label->setFixedWidth(m_label->width() + needed - width());
-#endif
     }
 
     QLabel *m_label;
