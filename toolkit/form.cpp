@@ -1,6 +1,7 @@
 #include "form.h"
 
 #include "screencentre.h"
+#include "waylandframe.h"
 #include "wincontrol.h"
 
 #include <QApplication>
@@ -67,6 +68,7 @@ void TForm::setVisible(bool visible)
         if (m_centreAtFirstShow)
             centreOnScreen(this);
         keepOnScreen(this);
+        undoMaximiseOnWayland(this);
     }
     QWidget::setVisible(visible);
 }

@@ -1,6 +1,7 @@
 #include "showmessage.h"
 
 #include "screencentre.h"
+#include "waylandframe.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -14,6 +15,7 @@
 #include <QScreen>
 #include <QStyle>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #if QT_CONFIG(xcb)
 #include <xcb/xcb.h>
@@ -63,7 +65,7 @@ public:
         setWindowTitle(caption);
         setWindowModality(Qt::ApplicationModal);
 
-        auto *label = new QLabel(this);
+        auto *label = m_label = new QLabel(this);
         label->setTextFormat(Qt::PlainText);
         label->setWordWrap(true);
         label->setFont(QApplication::font("QMessageBoxLabel"));
@@ -90,6 +92,7 @@ public:
         layout->setSizeConstraint(QLayout::SetFixedSize);
         layout->addLayout(textRow);
         layout->addWidget(ok, 0, Qt::AlignHCenter);
+        undoMaximiseOnWayland(this);
     }
 
     void done(int result) override
@@ -99,6 +102,13 @@ public:
         if (m_focus == FocusAfter::None && parentWidget())
             parentWidget()->setFocus();
         QDialog::done(result);
+    }
+
+    void setVisible(bool visible) override
+    {
+        QDialog::setVisible(visible);
+        if (visible)
+            makeRoomForCaption();
     }
 
 protected:
@@ -113,6 +123,23 @@ protected:
     }
 
 private:
+    // Qt's own frame on Wayland (6.4 and 6.8 alike) centres the caption across its title bar
+    // in a 14 px face but cuts it where its three buttons begin, 77 px from the right edge.
+    // Known once the window is shown, and before its first frame is drawn.
+    void makeRoomForCaption()
+    {
+        const QMargins frame = windowHandle()->frameMargins();
+        if (QGuiApplication::platformName() != QLatin1String("wayland") || frame.top() == 0)
+            return;
+        QFont face = QGuiApplication::font();
+        face.setPixelSize(14);
+        const int needed = QFontMetrics(face).horizontalAdvance(windowTitle()) + 2 * 77 -
+                           frame.left() - frame.right();
+        if (needed > width())
+            m_label->setFixedWidth(m_label->width() + needed - width());
+    }
+
+    QLabel *m_label;
     FocusAfter m_focus;
 };
 

@@ -18,7 +18,7 @@ import unittest
 
 sys.dont_write_bytecode = True  # runs from the source tree; leave no __pycache__ there
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from phystestwindow import CLIENT, EXIT, NEXT, TITLE, WM_CLASS  # noqa: E402
+from phystestwindow import CLIENT, EXIT, NEXT, OK, TITLE, WM_CLASS  # noqa: E402
 from xsession import Program, XServer, end_process, wait_until  # noqa: E402
 import test_nowrite as nowrite  # noqa: E402
 from Xlib import X, display as xdisplay, ext as xext  # noqa: E402
@@ -55,6 +55,44 @@ def changed_box(before, after, width, area=None):
     columns = [x for x in range(left, right + 1)
                if any(pixel(before, x, y) != pixel(after, x, y) for y in rows[::7])]
     return columns[0], rows[0], columns[-1], rows[-1]
+
+
+def grounded_box(before, after, ground, width, area):
+    """(left, top, right, bottom) of the runs of 100 pixels or more in a row, inside area, that
+    have turned the colour ground (captures of 32 bits a pixel); or None. A box of Qt's frame
+    is of that colour all along its frame's top and bottom rows."""
+    runs = []
+    for y in range(area[1], area[3] + 1):
+        start = None
+        for x in range(area[0], area[2] + 2):
+            i = (y * width + x) * 4
+            turned = x <= area[2] and after[i:i + 3] == ground and before[i:i + 3] != ground
+            if turned and start is None:
+                start = x
+            elif not turned and start is not None:
+                if x - start >= 100:
+                    runs.append((start, y, x - 1))
+                start = None
+    if not runs:
+        return None
+    return (min(r[0] for r in runs), runs[0][1], max(r[2] for r in runs), runs[-1][1])
+
+
+def caption_ink(capture, width, frame):
+    """The first and last columns of the caption in Qt's frame (left, top, right, bottom): what
+    differs from the title bar's ground between the window icon and the buttons."""
+    left, top, right, _ = frame
+    ground = capture[((top + 3) * width + left + 31) * 4:][:3]
+    columns = [x for x in range(left + 31, right - 71)
+               if any(capture[((top + y) * width + x) * 4:][:3] != ground for y in range(6, 25))]
+    return columns[0], columns[-1]
+
+
+def qt_version(program):
+    """The version of the Qt libraries that program loads, as a tuple of numbers."""
+    linked = subprocess.run(["ldd", program], check=True, capture_output=True, text=True).stdout
+    core = re.search(r"libQt6Core\.so\.6 => (\S+)", linked).group(1)
+    return tuple(int(n) for n in os.path.realpath(core).rsplit(".so.", 1)[1].split("."))
 
 
 def click(server, x, y):
@@ -307,7 +345,36 @@ class WestonTest(unittest.TestCase):
                 click(outer, right - 62, top + 14)
                 time.sleep(1)
                 self.assertTrue(app.running(), app.output())
-                cx, cy, _, _ = located()
+                cx, cy, right, top = located()
+
+                # Its maximise, the second button, which Qt 6.4 offers in spite of the fixed
+                # size: the window lives on at its size.
+                click(outer, right - 39, top + 14)
+                time.sleep(1)
+                self.assertTrue(app.running(), app.output())
+                cx, cy, right, top = located()
+
+                # The short box that the registration's "ОК" gives for empty fields: its
+                # caption whole, centred over the frame as Qt draws it, and its maximise kills
+                # nothing and leaves the screen as it was.
+                with_window = parked_screen()
+                click(outer, cx + OK[0], cy + OK[1])
+                wait_until(lambda: changed_since(with_window), 10, "the box")
+                time.sleep(1)
+                with_box = parked_screen()
+                ground = with_box[((top + 3) * SCREEN[0] + cx + 28) * 4:][:3]
+                box = grounded_box(with_window, with_box, ground, SCREEN[0], DESKTOP)
+                ink = caption_ink(with_box, SCREEN[0], box)
+                self.assertLessEqual(abs(sum(ink) - box[0] - box[2]), 2,
+                                     f"caption at {ink} in the box's frame {box}: cut")
+                click(outer, box[2] - 39, box[1] + 14)
+                time.sleep(1)
+                self.assertTrue(app.running(), app.output())
+                # Qt 6.8 leaves the box maximised, though it can still be dismissed.
+                if qt_version(PHYSTEST) < (6, 8):
+                    self.assertIsNone(changed_since(with_box), "the box moved or changed size")
+                outer.key("Return")
+                wait_until(lambda: changed_since(with_box), 10, "the box to go")
                 click(outer, cx + EXIT[0], cy + EXIT[1])
                 self.assertEqual(app.wait_exit(10), 0, app.output())
         self.assert_kept_to_itself(run, compositor.socket)
