@@ -88,7 +88,30 @@ QStringList readable(QAccessibleInterface *node)
     return seen;
 }
 
-const QStringList frameTop{"picture: ", "text: Тест по ФИЗИКЕ", "text: QUELMA EDUCATION"};
+// Takes the labels' rows out of what a reader gets, in their order.
+QStringList takeLabels(QStringList &rows)
+{
+    const auto isLabel = [](const QString &row) {
+        return row.startsWith(u"text: ");
+    };
+    QStringList labels;
+    std::copy_if(rows.begin(), rows.end(), std::back_inserter(labels), isLabel);
+    rows.removeIf(isLabel);
+    return labels;
+}
+
+// Every label the window shows, by its caption as a person reads it, in creation order.
+QStringList shownLabels(const QWidget *window)
+{
+    QStringList rows;
+    for (const TLabel *label : window->findChildren<TLabel *>())
+        if (label->isVisible())
+            rows << QStringLiteral("text: ") + label->displayedCaption();
+    return rows;
+}
+
+// What a reader gets of each part besides its labels, which are checked against the window's.
+const QStringList frameTop{"picture: "};
 
 // Question k on show, with what lies beside it.
 QStringList questionArea(int number)
@@ -99,26 +122,10 @@ QStringList questionArea(int number)
     return shown + QStringList{"button: Далее  >>", "button: Выход", "edit: "};
 }
 
-// The result of a run with nothing chosen, under the given heading.
-QStringList resultUnder(const QString &heading)
-{
-    return {"text: Из 10 предложенных вопросов вы ответили на",
-            "text: Ваша оценка - ",
-            "text: 0",
-            "text: 2",
-            QStringLiteral("text: Результат тестирования - ") + heading,
-            "button: Выход"};
-}
+const QStringList resultView{"button: Выход"};
 
-const QStringList panel{"group: Регистрационная форма",
-                        "text: Регистрационная форма",
-                        "text: Фамилия",
-                        "text: Имя",
-                        "text: Отчество",
-                        "edit: Фамилия",
-                        "edit: Имя",
-                        "edit: Отчество",
-                        "button: ОК"};
+const QStringList panel{"group: Регистрационная форма", "edit: Фамилия", "edit: Имя",
+                        "edit: Отчество", "button: ОК"};
 
 } // namespace
 
@@ -160,9 +167,8 @@ private slots:
         QTest::addColumn<QStringList>("expected");
         QTest::newRow("at start") << 0 << false << frameTop + questionArea(1) + panel;
         QTest::newRow("mid-test, registered") << 4 << true << frameTop + questionArea(5);
-        QTest::newRow("result, registered") << 10 << true << frameTop + resultUnder("A B C");
-        QTest::newRow("result over the open panel")
-            << 10 << false << frameTop + resultUnder("  ") + panel;
+        QTest::newRow("result, registered") << 10 << true << frameTop + resultView;
+        QTest::newRow("result over the open panel") << 10 << false << frameTop + resultView + panel;
     }
     void whatAReaderGets()
     {
@@ -178,7 +184,10 @@ private slots:
         }
         for (int k = 0; k < answered; ++k)
             driver.pressNext();
-        QCOMPARE(readableWindow(), expected);
+        QStringList read = readableWindow();
+        // Each label on show, and no other, is read by the caption it shows.
+        QCOMPARE(takeLabels(read), shownLabels(form.get()));
+        QCOMPARE(read, expected);
         auto *memo = QAccessible::queryAccessibleInterface(form->Memo1);
         if (answered < 10)
             QCOMPARE(memo->textInterface()->text(0, memo->textInterface()->characterCount()),

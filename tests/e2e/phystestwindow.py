@@ -1,37 +1,70 @@
-"""What the end-to-end scripts know of phystest's window: where its controls lie in the
-755×492 client area, and the helpers they share for its message boxes and its picture."""
+"""What the end-to-end scripts know of phystest's window and the helpers they share for its
+message boxes and its picture. The window's controls and the questions come from the program's
+own code: the test-support program named by PHYSTEST_WINDOW_TABLE, which CTest sets, makes the
+window offscreen and prints them."""
 
+import json
+import os
+import subprocess
 import time
 
 from xsession import wait_until
 
-TITLE = "Тест"
+
+def _read_window():
+    tool = os.environ.get("PHYSTEST_WINDOW_TABLE")
+    if not tool:
+        raise SystemExit("PHYSTEST_WINDOW_TABLE: the path to the built windowtable is not set")
+    done = subprocess.run([tool], stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=60)
+    if done.returncode:
+        raise SystemExit(f"{tool} ended with {done.returncode}:\n{done.stderr.decode()}")
+    return json.loads(done.stdout)
+
+
+_WINDOW = _read_window()
+CONTROLS = {c["name"]: c for c in _WINDOW["controls"]}  # in creation order
+QUESTIONS = _WINDOW["questions"]  # "stem", "options", "right" (1 to 5), "wrong": its message
+
+TITLE = _WINDOW["title"]
 WM_CLASS = ("phystest", "phystest")
-CLIENT = (755, 492)
+CLIENT = tuple(_WINDOW["client"])
 SCREEN = (1024, 768)  # the X screen the scripts start it on
 
-# Points in the client area, clear of the registration panel (168..536 × 168..368) that lies
-# over the question area at start, but for the panel's own.
-NEXT = (195, 377)  # the next button, 160,360 70×25, below the registration panel; all ten lie there
-EXIT = (709, 468)  # "Выход", 672,456 75×25
-MEMO = (300, 90)  # the question box, 64,48 601×89
-PANEL = (168, 168)
-FIELDS = [(PANEL[0] + 88 + 100, PANEL[1] + top + 10) for top in (56, 88, 120)]  # Edit1..3
-OK = (PANEL[0] + 152 + 37, PANEL[1] + 160 + 12)
 
-# The bank's texts the scripts look for, copied here once.
-OPTIONS_1 = ["Инерция", "Электризация", "Трение", "Электромагнитная индукция", "Испарение"]
-STEM_1 = ("1.Генератор тока -  прибор, предназначенный для преобразования \n"
-          "механической энергии в электрическую. Какое физическое явление \n"
-          "используется при работе генератора тока?")
-STEM_2 = ("2.Лёгкое проволочное кольцо подвешено на нити. "
-          "При выдвигании из кольца магнита южным полюсом оно будет...:")
-WRONG_1 = "Вы ошиблись! Правильный ответ: Электромагнитная индукция;"
+def _centre(name):
+    x, y, w, h = CONTROLS[name]["rect"]
+    return (x + w // 2, y + h // 2)
+
+
+def _next_button():
+    """By the next button's lower part, below the panel; all ten lie there."""
+    x, y, w, h = CONTROLS["Button1"]["rect"]
+    return (x + w // 2, y + h - 8)
+
+
+# Points in the client area, clear of the registration panel that lies over the question area at
+# start, but for the panel's own.
+NEXT = _next_button()
+EXIT = _centre("Button21")
+MEMO = _centre("Memo1")  # the question box
+FIELDS = [_centre(name) for name in ("Edit1", "Edit2", "Edit3")]
+OK = _centre("Button11")
+
+OPTIONS_1 = QUESTIONS[0]["options"]
+STEM_1 = QUESTIONS[0]["stem"]
+STEM_2 = QUESTIONS[1]["stem"]
+WRONG_1 = QUESTIONS[0]["wrong"]
+
+
+def shown_captions(*kinds):
+    """The captions of the controls of those kinds shown at start, in creation order."""
+    return [c["caption"] for c in CONTROLS.values() if c["kind"] in kinds and c["shown"]]
 
 
 def option(n):
-    """A point on option button n (1 to 5), left of the panel."""
-    return (80, 152 + 40 * (n - 1) + 8)
+    """A point on option button n (1 to 5) by its left end, left of the panel."""
+    x, y = CONTROLS[f"RadioButton{n}"]["rect"][:2]
+    return (x + 8, y + 8)
 
 
 def dismiss_box(test, app, when, check=None):

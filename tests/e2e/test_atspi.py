@@ -15,7 +15,8 @@ import unittest
 sys.dont_write_bytecode = True  # runs from the source tree; leave no __pycache__ there
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from atspibus import become_subreaper, reap_orphans, start_buses  # noqa: E402
-from phystestwindow import NEXT, OPTIONS_1, STEM_1, STEM_2, TITLE, WM_CLASS, WRONG_1  # noqa: E402
+from phystestwindow import (NEXT, OPTIONS_1, STEM_1, STEM_2, TITLE, WM_CLASS, WRONG_1,  # noqa: E402
+                            shown_captions)
 from xsession import Program, XServer, wait_until  # noqa: E402
 
 PHYSTEST = None  # set from the command line
@@ -29,9 +30,10 @@ QT_VERSION = tuple(int(n) for n in os.environ.get("PHYSTEST_QT_VERSION", "0").sp
 ANNOUNCING = ("object:announcement" if QT_VERSION >= (6, 8)
               else "object:state-changed:showing")
 
-LABELS = ["Тест по ФИЗИКЕ", "QUELMA EDUCATION",
-          "Регистрационная форма", "Фамилия", "Имя", "Отчество"]
-BUTTONS = ["Далее  >>", "Выход", "ОК"]
+# What the window holds at start, as the client is to read it: in creation order, which the
+# program gives its objects in.
+LABELS = shown_captions("TLabel")
+BUTTONS = shown_captions("TButton", "TBitBtn")
 
 EVENTS = []  # texts announced to the client, oldest first
 

@@ -12,8 +12,8 @@ import unittest
 
 sys.dont_write_bytecode = True  # runs from the source tree; leave no __pycache__ there
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from phystestwindow import (CLIENT, EXIT, NEXT, SCREEN, TITLE, WM_CLASS, dismiss_box,  # noqa: E402
-                            option, settled_capture)
+from phystestwindow import (CLIENT, EXIT, NEXT, QUESTIONS, SCREEN, TITLE, WM_CLASS,  # noqa: E402
+                            dismiss_box, option, settled_capture)
 from xsession import Program, XServer  # noqa: E402
 
 PHYSTEST = None  # set from the command line
@@ -77,10 +77,11 @@ class WindowTest(unittest.TestCase):
     def test_closing_ends_with_status_0(self):
         def answer_a_few(app):
             # Right (no box), wrong (a box), right: the program is in the middle of the test.
-            for chosen, box in ((4, False), (1, True), (4, False)):
-                app.click(*option(chosen))
+            for question, right in ((1, True), (2, False), (3, True)):
+                answer = QUESTIONS[question - 1]["right"]
+                app.click(*option(answer if right else answer % 5 + 1))
                 app.click(*NEXT)
-                if box:
+                if not right:
                     self.dismiss_box(app, "after a wrong answer")
 
         cases = (
