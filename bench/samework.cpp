@@ -7,11 +7,19 @@
 #include <QApplication>
 #include <QFontDatabase>
 
+#include <cstdio>
+
 int main(int argc, char *argv[])
 {
     QApplication application(argc, argv);
-    QFontDatabase::addApplicationFont(QStringLiteral(":/fonts/LiberationSans-Regular.ttf"));
-    QFontDatabase::addApplicationFont(QStringLiteral(":/fonts/LiberationSans-Bold.ttf"));
+    // Without the faces the floor would measure the system's default face instead.
+    for (const char *face :
+         {":/fonts/LiberationSans-Regular.ttf", ":/fonts/LiberationSans-Bold.ttf"}) {
+        if (QFontDatabase::addApplicationFont(QString::fromLatin1(face)) < 0) {
+            std::fprintf(stderr, "bench_samework: %s is not embedded\n", face);
+            return 1;
+        }
+    }
     phystest::TestRun run;
     SameWorkWindow window(run);
     window.show();
