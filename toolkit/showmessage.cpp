@@ -32,6 +32,9 @@ QPointer<QWidget> fallbackOwner;
 // Bounds the wait for the window manager to hand the activation back after the box.
 constexpr int ReactivationTimeoutMs = 500;
 
+// Clear room between a box's caption and where Qt's frame on Wayland cuts it.
+constexpr int CaptionSpare = 8;
+
 // Qt names a window with an empty title after the program instead, in the property window
 // managers read first. Without it they read the plain title, which Qt leaves empty.
 void dropSubstitutedTitle(QWidget *window)
@@ -123,18 +126,21 @@ protected:
     }
 
 private:
-    // Qt's own frame on Wayland (6.4 and 6.8 alike) centres the caption across its title bar
-    // in a 14 px face but cuts it where its three buttons begin, 77 px from the right edge.
-    // Known once the window is shown, and before its first frame is drawn.
+    // Qt's own frame on Wayland (6.4 and 6.8 alike) places the caption as if centred in the
+    // application's font, draws it in a 14 px face and cuts it where its three buttons begin,
+    // 77 px from the right edge. Whether Qt or the compositor draws the frame is known only
+    // once the compositor has answered, so every box on Wayland gets the room, with a few
+    // pixels to spare; under the compositor's frame it is only a little wider.
     void makeRoomForCaption()
     {
-        const QMargins frame = windowHandle()->frameMargins();
-        if (QGuiApplication::platformName() != QLatin1String("wayland") || frame.top() == 0)
+        if (QGuiApplication::platformName() != QLatin1String("wayland"))
             return;
-        QFont face = QGuiApplication::font();
-        face.setPixelSize(14);
-        const int needed = QFontMetrics(face).horizontalAdvance(windowTitle()) + 2 * 77 -
-                           frame.left() - frame.right();
+        QFont drawn = QGuiApplication::font();
+        drawn.setPixelSize(14);
+        const QString title = windowTitle();
+        const int needed = 2 * QFontMetrics(drawn).horizontalAdvance(title) -
+                           QFontMetrics(QGuiApplication::font()).horizontalAdvance(title) +
+                           2 * (77 + CaptionSpare);
         if (needed > width())
             m_label->setFixedWidth(m_label->width() + needed - width());
     }

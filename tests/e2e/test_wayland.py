@@ -355,7 +355,7 @@ class WestonTest(unittest.TestCase):
                 cx, cy, right, top = located()
 
                 # The short box that the registration's "ОК" gives for empty fields: its
-                # caption whole, centred over the frame as Qt draws it, and its maximise kills
+                # caption whole, clear of where the frame cuts it, and its maximise kills
                 # nothing and leaves the screen as it was.
                 with_window = parked_screen()
                 click(outer, cx + OK[0], cy + OK[1])
@@ -365,8 +365,9 @@ class WestonTest(unittest.TestCase):
                 ground = with_box[((top + 3) * SCREEN[0] + cx + 28) * 4:][:3]
                 box = grounded_box(with_window, with_box, ground, SCREEN[0], DESKTOP)
                 ink = caption_ink(with_box, SCREEN[0], box)
-                self.assertLessEqual(abs(sum(ink) - box[0] - box[2]), 2,
-                                     f"caption at {ink} in the box's frame {box}: cut")
+                # Qt's frame cuts the caption 76 px left of its right edge.
+                self.assertLess(ink[1], box[2] - 76 - 4,
+                                f"caption at {ink} in the box's frame {box}: cut")
                 click(outer, box[2] - 39, box[1] + 14)
                 time.sleep(1)
                 self.assertTrue(app.running(), app.output())
