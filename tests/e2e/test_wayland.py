@@ -266,10 +266,18 @@ class WestonTest(unittest.TestCase):
             with self.start(compositor, xw) as app:
                 w = app.wait_for_main_window()
                 wait_until(lambda: xw.geometry(w)[2:] == CLIENT, 10, "the window's size")
-                time.sleep(0.5)
-                cx, cy = xw.geometry(w)[:2]
-                click(outer, cx + CLIENT[0] - 14, cy - 13)
-                self.assertEqual(app.wait_exit(10), 0, app.output())
+                # weston frames and places the window a while after it is made, and a click
+                # before that goes nowhere; so the click comes again, where the window is then,
+                # until the program has gone.
+                for _ in range(5):
+                    time.sleep(0.5)
+                    cx, cy = xw.geometry(w)[:2]
+                    click(outer, cx + CLIENT[0] - 14, cy - 13)
+                    with contextlib.suppress(TimeoutError):
+                        self.assertEqual(app.wait_exit(3), 0, app.output())
+                        break
+                else:
+                    self.fail("the compositor's close box did not end the program")
 
     @staticmethod
     def frame_of(xw, window):
