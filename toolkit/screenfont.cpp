@@ -1,6 +1,7 @@
 #include "screenfont.h"
 
 #include <QFontDatabase>
+#include <QStringList>
 
 namespace {
 
@@ -10,10 +11,12 @@ const QString standIn = QStringLiteral("Liberation Sans");
 
 // Where the system lacks the face, the stand-in is asked for by name: a font that names a
 // missing face has fontconfig match that face and build a fallback list for it, on top of
-// the stand-in's own.
+// the stand-in's own. Only a face of that name counts, not one fontconfig would put in its
+// place; asking it which costs as much again.
 QString presentFace(const QString &face)
 {
-    static const bool measuredFacePresent = QFontDatabase::hasFamily(measuredFace);
+    static const bool measuredFacePresent =
+        QFontDatabase::families().contains(measuredFace, Qt::CaseInsensitive);
     return face == measuredFace && !measuredFacePresent ? standIn : face;
 }
 
