@@ -385,6 +385,31 @@ private slots:
         QCOMPARE(seen, (QStringList{"LLLLLD", "LffffD", "LffffD", "LffffD", "DDDDDD"}));
     }
 
+    // What a click leaves on the screen is what the window draws afresh: the button released,
+    // or what lies beneath it when its handler hides it.
+    void clickLeavesTheWindowAsDrawnAfresh_data()
+    {
+        QTest::addColumn<bool>("hiding");
+        QTest::newRow("button stays") << false;
+        QTest::newRow("handler hides the button") << true;
+    }
+
+    void clickLeavesTheWindowAsDrawnAfresh()
+    {
+        QFETCH(bool, hiding);
+        SmallForm form;
+        connect(form.first, &QAbstractButton::clicked, &form,
+                [&] { form.first->setHidden(hiding); });
+        form.show();
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+        click(form.first);
+        QCoreApplication::processEvents();
+        QCOMPARE(form.first->isHidden(), hiding);
+        const QImage onScreen = form.screen()->grabWindow(form.winId()).toImage();
+        QCOMPARE(onScreen.convertToFormat(QImage::Format_RGB32),
+                 form.grab().toImage().convertToFormat(QImage::Format_RGB32));
+    }
+
     void optionButtons()
     {
         TForm form;

@@ -6,12 +6,24 @@ TButton::TButton(QWidget *parent) : TWinControl<QPushButton>(parent)
 {
     // Outside a dialog Qt presses a focused button on Enter only when it is auto-default.
     setAutoDefault(true);
+    // See mouseReleaseEvent; the handler runs after this, with updates on.
+    connect(this, &QAbstractButton::released, this, [this] { setUpdatesEnabled(true); });
 }
 
 void TButton::keyPressEvent(QKeyEvent *event)
 {
     if (!leaveArrowKeyToForm(event))
         TWinControl<QPushButton>::keyPressEvent(event);
+}
+
+// Qt repaints a clicked button at once, before it emits released and clicked. A handler may
+// hide the button (a next button's does), and then that paint is wasted: the button is left
+// to the repaint of all that the click changes.
+void TButton::mouseReleaseEvent(QMouseEvent *event)
+{
+    setUpdatesEnabled(false);
+    TWinControl<QPushButton>::mouseReleaseEvent(event);
+    setUpdatesEnabled(true);
 }
 
 void TButton::paintEvent(QPaintEvent *event)
