@@ -410,6 +410,21 @@ private slots:
                  form.grab().toImage().convertToFormat(QImage::Format_RGB32));
     }
 
+    // Buttons alike share what the style draws for them, but one in colours of its own keeps them.
+    void buttonInColoursOfItsOwn()
+    {
+        QWidget parent;
+        auto *plain = new TButton(&parent);
+        auto *coloured = new TButton(&parent);
+        QPalette red = coloured->palette();
+        red.setColor(QPalette::Button, Qt::red);
+        coloured->setPalette(red);
+        for (TButton *button : {plain, coloured})
+            button->setGeometry(0, 0, 80, 25);
+        const QImage drawnPlain = plain->grab().toImage();
+        QVERIFY(coloured->grab().toImage() != drawnPlain);
+    }
+
     void optionButtons()
     {
         TForm form;
