@@ -385,6 +385,46 @@ private slots:
         QCOMPARE(seen, (QStringList{"LLLLLD", "LffffD", "LffffD", "LffffD", "DDDDDD"}));
     }
 
+    // What a click leaves on the screen is what the window draws afresh: the button released,
+    // or what lies beneath it when its handler hides it.
+    void clickLeavesTheWindowAsDrawnAfresh_data()
+    {
+        QTest::addColumn<bool>("hiding");
+        QTest::newRow("button stays") << false;
+        QTest::newRow("handler hides the button") << true;
+    }
+
+    void clickLeavesTheWindowAsDrawnAfresh()
+    {
+        QFETCH(bool, hiding);
+        SmallForm form;
+        connect(form.first, &QAbstractButton::clicked, &form,
+                [&] { form.first->setHidden(hiding); });
+        form.show();
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+        click(form.first);
+        QCoreApplication::processEvents();
+        QCOMPARE(form.first->isHidden(), hiding);
+        const QImage onScreen = form.screen()->grabWindow(form.winId()).toImage();
+        QCOMPARE(onScreen.convertToFormat(QImage::Format_RGB32),
+                 form.grab().toImage().convertToFormat(QImage::Format_RGB32));
+    }
+
+    // Buttons alike share what the style draws for them, but one in colours of its own keeps them.
+    void buttonInColoursOfItsOwn()
+    {
+        QWidget parent;
+        auto *plain = new TButton(&parent);
+        auto *coloured = new TButton(&parent);
+        QPalette red = coloured->palette();
+        red.setColor(QPalette::Button, Qt::red);
+        coloured->setPalette(red);
+        for (TButton *button : {plain, coloured})
+            button->setGeometry(0, 0, 80, 25);
+        const QImage drawnPlain = plain->grab().toImage();
+        QVERIFY(coloured->grab().toImage() != drawnPlain);
+    }
+
     void optionButtons()
     {
         TForm form;

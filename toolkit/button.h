@@ -14,6 +14,8 @@ public:
     explicit TButton(QWidget *parent);
 
 protected:
+    void initStyleOption(QStyleOptionButton *option) const override;
     void keyPressEvent(QKeyEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
 };
