@@ -9,29 +9,10 @@
 #include <QKeyEvent>
 #include <QPointer>
 #include <QTimer>
-#include <QWindow>
 
 namespace {
 
 QPointer<TForm> firstForm;
-
-// Brings the window back when it is minimised where the platform cannot undo that: a Wayland
-// client cannot undo a minimise that Qt's own frame asked for, and its window comes back when
-// it is shown anew. Called before the first show.
-void keepOnScreen(QWidget *window)
-{
-    if (QGuiApplication::platformName() != QLatin1String("wayland"))
-        return;
-    window->winId(); // the window handle, created ahead of the show
-    QObject::connect(window->windowHandle(), &QWindow::windowStateChanged, window,
-                     [window](Qt::WindowState state) {
-                         if (state == Qt::WindowMinimized)
-                             QTimer::singleShot(0, window, [window] {
-                                 window->hide();
-                                 window->show();
-                             });
-                     });
-}
 
 } // namespace
 
@@ -67,7 +48,7 @@ void TForm::setVisible(bool visible)
         m_shown = true;
         if (m_centreAtFirstShow)
             centreOnScreen(this);
-        keepOnScreen(this);
+        undoMinimiseOnWayland(this);
         undoMaximiseOnWayland(this);
     }
     QWidget::setVisible(visible);

@@ -10,14 +10,22 @@
 
 namespace {
 
+// The window's handle on a Wayland desktop, made ahead of the show so that its state can be
+// watched from the start; null elsewhere.
+QWindow *waylandHandle(QWidget *window)
+{
+    if (QGuiApplication::platformName() != QLatin1String("wayland"))
+        return nullptr;
+    window->winId();
+    return window->windowHandle();
+}
+
 class MaximiseUndo : public QObject
 {
 public:
-    explicit MaximiseUndo(QWidget *window) : QObject(window), m_window(window)
+    MaximiseUndo(QWidget *window, QWindow *handle) : QObject(window), m_window(window)
     {
-        window->winId(); // the window handle, created ahead of the show
-        connect(window->windowHandle(), &QWindow::windowStateChanged, this,
-                &MaximiseUndo::stateChanged);
+        connect(handle, &QWindow::windowStateChanged, this, &MaximiseUndo::stateChanged);
         window->installEventFilter(this);
     }
 
@@ -57,10 +65,23 @@ private:
 
 } // namespace
 
+void undoMinimiseOnWayland(QWidget *window)
+{
+    if (QWindow *handle = waylandHandle(window))
+        QObject::connect(handle, &QWindow::windowStateChanged, window,
+                         [window](Qt::WindowState state) {
+                             if (state == Qt::WindowMinimized)
+                                 QTimer::singleShot(0, window, [window] {
+                                     window->hide();
+                                     window->show();
+                                 });
+                         });
+}
+
 void undoMaximiseOnWayland([[maybe_unused]] QWidget *window)
 {
 #if QT_VERSION < QT_VERSION_CHECK(6, 8, 0)
-    if (QGuiApplication::platformName() == QLatin1String("wayland"))
-        new MaximiseUndo(window);
+    if (QWindow *handle = waylandHandle(window))
+        new MaximiseUndo(window, handle);
 #endif
 }
