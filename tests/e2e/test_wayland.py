@@ -329,12 +329,22 @@ class WestonTest(unittest.TestCase):
 
                     return wait_until(framed, 20, "a window of 755 × 492 in Qt's frame")
 
+                def box_by(x, y):
+                    """The screen before and with the box that a click at x, y brings."""
+                    before = parked_screen()
+                    click(outer, x, y)
+                    wait_until(lambda: changed_since(before), 10, "the box")
+                    time.sleep(1)
+                    return before, parked_screen()
+
+                def frame_button(x, y):
+                    """A click on a button of Qt's frame, which must leave the program alive."""
+                    click(outer, x, y)
+                    time.sleep(1)
+                    self.assertTrue(app.running(), app.output())
+
                 cx, cy, right, top = located()
-                with_window = parked_screen()
-                click(outer, cx + NEXT[0], cy + NEXT[1])
-                wait_until(lambda: changed_since(with_window), 10, "the box")
-                time.sleep(1)
-                with_box = parked_screen()
+                with_window, with_box = box_by(cx + NEXT[0], cy + NEXT[1])
                 # The box where it covers the client area; the frame's title only greys.
                 client = (cx, cy, cx + CLIENT[0] - 1, cy + CLIENT[1] - 1)
                 bl, bt, br, bb = changed_box(with_window, with_box, SCREEN[0], client)
@@ -350,35 +360,25 @@ class WestonTest(unittest.TestCase):
 
                 # Qt's frame offers minimise, the third button from the right; the window
                 # comes back, placed anew by the compositor.
-                click(outer, right - 62, top + 14)
-                time.sleep(1)
-                self.assertTrue(app.running(), app.output())
+                frame_button(right - 62, top + 14)
                 cx, cy, right, top = located()
 
                 # Its maximise, the second button, which Qt 6.4 offers in spite of the fixed
                 # size: the window lives on at its size.
-                click(outer, right - 39, top + 14)
-                time.sleep(1)
-                self.assertTrue(app.running(), app.output())
+                frame_button(right - 39, top + 14)
                 cx, cy, right, top = located()
 
                 # The short box that the registration's "ОК" gives for empty fields: its
                 # caption whole, clear of where the frame cuts it, and its maximise kills
                 # nothing and leaves the screen as it was.
-                with_window = parked_screen()
-                click(outer, cx + OK[0], cy + OK[1])
-                wait_until(lambda: changed_since(with_window), 10, "the box")
-                time.sleep(1)
-                with_box = parked_screen()
+                with_window, with_box = box_by(cx + OK[0], cy + OK[1])
                 ground = with_box[((top + 3) * SCREEN[0] + cx + 28) * 4:][:3]
                 box = grounded_box(with_window, with_box, ground, SCREEN[0], DESKTOP)
                 ink = caption_ink(with_box, SCREEN[0], box)
                 # Qt's frame cuts the caption 76 px left of its right edge.
                 self.assertLess(ink[1], box[2] - 76 - 4,
                                 f"caption at {ink} in the box's frame {box}: cut")
-                click(outer, box[2] - 39, box[1] + 14)
-                time.sleep(1)
-                self.assertTrue(app.running(), app.output())
+                frame_button(box[2] - 39, box[1] + 14)
                 # Qt 6.8 leaves the box maximised, though it can still be dismissed.
                 if qt_version(PHYSTEST) < (6, 8):
                     self.assertIsNone(changed_since(with_box), "the box moved or changed size")
