@@ -40,7 +40,10 @@ if ((${#missing[@]})); then
 fi
 
 jobs=$(nproc)
-cmake -S . -B build/default -DCMAKE_BUILD_TYPE=RelWithDebInfo
+# Running needs only the program: the tests' extra packages are not installed for it.
+tests=ON
+[ "$mode" = test ] || tests=OFF
+cmake -S . -B build/default -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPHYSTEST_TESTS=$tests
 cmake --build build/default --parallel "$jobs"
 
 if [ "$mode" = run ]; then
