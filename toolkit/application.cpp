@@ -150,8 +150,9 @@ TApplication::TApplication(char *programName)
     title = applicationTitle(QFile::decodeName(programName));
     setApplicationName(title);
     setMessageBoxCaption(title);
-    // Wayland docks find the icon through the installed desktop entry of this name.
-    setDesktopFileName(QStringLiteral("phystest"));
+    // Wayland docks find the icon through the installed desktop entry of this name, which is
+    // the package's AppStream component id.
+    setDesktopFileName(QStringLiteral("invalid.phystest.phystest"));
     setQuitOnLastWindowClosed(false);
     // The faces are stored uncompressed and handed over where they lie in the program's
     // image: no copy on the heap, and FreeType reads them from there, not again by name.
