@@ -384,9 +384,9 @@ class NoWriteTest(unittest.TestCase):
             bad = [c for c in calls if c.name in CHANGING_CALLS and not harmless(c)]
             expect_none(bad, "changed the file system")
 
-        with self.subTest("nothing said"):
-            # Qt says so when it makes a runtime directory in place of a missing one.
-            self.assertEqual(output, "")
+        with self.subTest("nothing said of a runtime directory"):
+            # Qt says so when it makes one in place of a missing one.
+            self.assertNotRegex(output, "(?i)runtime")
 
         with self.subTest("home, XDG and current directories as they were"):
             after = run.snapshot()
