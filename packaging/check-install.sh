@@ -99,7 +99,7 @@ release=$(. /etc/os-release && echo "$VERSION_ID")
 
 echo "== lintian"
 # Every tag fails, information too, which is where the hardening and stripping ones are.
-lintian --info --pedantic --fail-on error,warning,info "$deb" || fail "lintian found faults"
+lintian --display-info --pedantic --fail-on error,warning,info "$deb" || fail "lintian found faults"
 
 dpkg-deb -I "$deb"
 [ "$(dpkg-deb -f "$deb" Package)" = phystest ] || fail "package name is not phystest"
