@@ -69,6 +69,15 @@ released=$(date -u -d "$(dpkg-parsechangelog -l "$work/changelog" -S Date)" +%F)
 grep -q "<release version=\"$version\" date=\"$released\"/>" "$work/stage/$metainfo" ||
     fail "metainfo's first release is not $version of $released"
 
+# The licences the metadata declares are the repository's and the copyright file's.
+grep -q "<project_license>MIT AND OFL-1.1</project_license>" "$work/stage/$metainfo" ||
+    fail "metainfo declares other licences than MIT AND OFL-1.1"
+[ "$(head -n 1 "$src/LICENSE")" = "MIT License" ] || fail "LICENSE is not the MIT licence"
+for licence in MIT OFL-1.1; do
+    grep -qx "License: $licence" "$work/stage/usr/share/doc/phystest/copyright" ||
+        fail "copyright file has no $licence licence"
+done
+
 echo "== the package, built twice"
 # Two copies of the source as it stands, in folders of different names and depths, each
 # packaged by the README's command as of the same commit time.
