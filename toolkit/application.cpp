@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <optional>
 #include <utility>
 
 #ifdef Q_OS_UNIX
@@ -68,13 +69,57 @@ void holdPlatformMessages(const char *programName)
     releasedHandler = qInstallMessageHandler(holdMessage);
 }
 
+#if defined(Q_OS_UNIX) && !defined(Q_OS_DARWIN) && QT_VERSION < QT_VERSION_CHECK(6, 8, 0)
+// Qt 6.4 looks in the session's runtime directory as it starts, only to see whether it runs in a
+// Flatpak. Without one, outside a login session, it would make /tmp/runtime-USER in its stead and
+// say so. For that start its temporary folder is one in which nothing can be made, so nothing
+// is, and what it says about that stand-in is not passed on. Qt 6.8 looks for no such folder.
+const char runtimeStandIn[] = "/dev/null/runtime-";
+bool temporaryFolderSetAside = false;
+std::optional<QByteArray> userTemporaryFolder;
+
+void keepQtFromMakingARuntimeDirectory()
+{
+    if (!qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR"))
+        return;
+    temporaryFolderSetAside = true;
+    if (qEnvironmentVariableIsSet("TMPDIR"))
+        userTemporaryFolder = qgetenv("TMPDIR");
+    qputenv("TMPDIR", "/dev/null");
+}
+
+void restoreTemporaryFolder()
+{
+    if (!temporaryFolderSetAside)
+        return;
+    if (userTemporaryFolder)
+        qputenv("TMPDIR", *userTemporaryFolder);
+    else
+        qunsetenv("TMPDIR");
+}
+
+bool aboutRuntimeStandIn(const QString &text)
+{
+    return temporaryFolderSetAside && text.contains(QLatin1String(runtimeStandIn));
+}
+#else
+void keepQtFromMakingARuntimeDirectory() {}
+void restoreTemporaryFolder() {}
+bool aboutRuntimeStandIn(const QString &)
+{
+    return false;
+}
+#endif
+
 void releasePlatformMessages()
 {
+    restoreTemporaryFolder();
     qInstallMessageHandler(releasedHandler);
     for (const HeldMessage &message : std::exchange(heldMessages, {}))
-        releasedHandler(message.type,
-                        QMessageLogContext(nullptr, 0, nullptr, message.category.constData()),
-                        message.text);
+        if (!aboutRuntimeStandIn(message.text))
+            releasedHandler(message.type,
+                            QMessageLogContext(nullptr, 0, nullptr, message.category.constData()),
+                            message.text);
 }
 
 // Another X client may destroy a window of ours, and Qt would go on as if it were there: it
@@ -128,6 +173,7 @@ TPrivateArguments::TPrivateArguments(char *programName) : argv{programName, null
     QDir::setCurrent(QDir::rootPath());
     // The program uses no desktop portal; Qt is not to ask one, nor start one by asking.
     qputenv("QT_NO_XDG_DESKTOP_PORTAL", "1");
+    keepQtFromMakingARuntimeDirectory();
 
 #if defined(Q_OS_UNIX) && !defined(Q_OS_DARWIN)
     // The fixed frame and the box kept above its window are X11 notions that Wayland desktops
@@ -150,8 +196,9 @@ TApplication::TApplication(char *programName)
     title = applicationTitle(QFile::decodeName(programName));
     setApplicationName(title);
     setMessageBoxCaption(title);
-    // Wayland docks find the icon through the installed desktop entry of this name.
-    setDesktopFileName(QStringLiteral("phystest"));
+    // Wayland docks find the icon through the installed desktop entry of this name, which is
+    // the package's AppStream component id.
+    setDesktopFileName(QStringLiteral("invalid.phystest.phystest"));
     setQuitOnLastWindowClosed(false);
     // The faces are stored uncompressed and handed over where they lie in the program's
     // image: no copy on the heap, and FreeType reads them from there, not again by name.
