@@ -30,7 +30,8 @@ cmake -S . -B "$out/linux" -DCMAKE_BUILD_TYPE=Release -DPHYSTEST_TESTS=ON
 cmake --build "$out/linux" --parallel "$jobs" --target phystest windowtable
 
 ls -l "$out/stage/bin/phystest.exe" "$out"/phystest-*.zip "$out"/phystest-*-setup.exe
+# The pictures compared are left in build/windows/shots to look at.
 PHYSTEST_WINDOW_TABLE=$out/linux/tests/support/windowtable \
-    PHYSTEST_LINUX=$out/linux/app/phystest \
+    PHYSTEST_LINUX=$out/linux/app/phystest PHYSTEST_SHOTS=$out/shots \
     PHYSTEST_INSTALLER=$out/phystest-$version-setup.exe \
     /usr/bin/python3 tests/e2e/test_wine.py "$out/stage/bin/phystest.exe"
