@@ -2,9 +2,11 @@
 # Builds a static Qt for Windows from Debian's own qt6-base source, of the same version as the
 # host's Qt (whose moc, rcc and uic the cross build uses), once per machine: the result is kept
 # in a cache outside the clone under a key made of everything that goes into it, and reused
-# while that key is unchanged. Prints the installed Qt's folder on its last line.
+# while that key is unchanged. Prints the installed Qt's folder.
 #   packaging/windows/build-qt.sh [jobs]
 set -euo pipefail
+# What the build says goes to standard error; standard output carries only the folder.
+exec 3>&1 1>&2
 here=$(cd "$(dirname "$0")" && pwd)
 jobs=${1:-$(nproc)}
 
@@ -26,7 +28,7 @@ mkdir -p "$cache/$key"
 exec 9>"$cache/$key/lock"
 flock 9
 if [ -e "$cache/$key/done" ]; then
-    echo "$prefix"
+    echo "$prefix" >&3
     exit 0
 fi
 work=$cache/$key/work
@@ -72,4 +74,4 @@ echo "Qt for Windows: configure $((configured - start)) s, build and install $((
 cd "$cache/$key"
 rm -rf "$work"
 touch done
-echo "$prefix"
+echo "$prefix" >&3

@@ -8,7 +8,7 @@ cd "$(dirname "$0")/../.."
 jobs=${1:-$(nproc)}
 out=build/windows
 
-qt=$(packaging/windows/build-qt.sh "$jobs" | tail -n 1)
+qt=$(packaging/windows/build-qt.sh "$jobs")
 version=$(sed -nE 's/^project\(phystest VERSION ([0-9.]+).*/\1/p' CMakeLists.txt)
 host=/usr/lib/$(dpkg-architecture -qDEB_HOST_MULTIARCH)/cmake
 

@@ -88,14 +88,15 @@ class Wine:
         """Waits until every program in the prefix has ended."""
         subprocess.run(["wineserver", "-w"], env=dict(os.environ, **self.env), timeout=120)
 
-    def frames(self):
-        """The visible top-level windows as Windows sees them: (class, style, extended style,
-        owned, text)."""
-        status, out = self.run([self.winframe])
+    def frames(self, *command):
+        """The visible top-level windows of Qt's classes as Windows sees them: (style, extended
+        style, owned, state, text); after a "minimise" or "maximise" command when given."""
+        status, out = self.run([self.winframe, *command])
         rows = []
         for line in out.splitlines():
-            cls, style, exstyle, owned, text = line.split("\t", 4)
-            rows.append((cls, int(style, 16), int(exstyle, 16), owned == "1", text))
+            cls, style, exstyle, owned, state, text = line.split("\t", 5)
+            if cls.startswith("Qt"):
+                rows.append((int(style, 16), int(exstyle, 16), owned == "1", state, text))
         return rows
 
     def close(self):
@@ -279,18 +280,23 @@ class WineTest(unittest.TestCase):
 
     def test_frame_has_only_the_close_box_and_one_task_bar_entry(self):
         with self.running() as app:
-            ours = [f for f in WINE.frames() if f[0].startswith("Qt")]
+            ours = WINE.frames()
             self.assertEqual(len(ours), 1, ours)
-            cls, style, exstyle, owned, text = ours[0]
+            style, exstyle, owned, state, text = ours[0]
             print(f"\nframe: style {style:08x}, extended style {exstyle:08x}, owned {owned}, "
-                  f"text {text!r}", file=sys.stderr)
-            self.assertEqual(text, TITLE)
+                  f"{state}, text {text!r}", file=sys.stderr)
+            self.assertEqual((text, state), (TITLE, "normal"))
             self.assertEqual(style & (WS_CAPTION | WS_SYSMENU), WS_CAPTION | WS_SYSMENU)
             self.assertFalse(style & (WS_MINIMIZEBOX | WS_MAXIMIZEBOX | WS_THICKFRAME),
                              f"style {style:08x}")
             # A task-bar button stands for every visible window that no other owns and that is
             # no tool window: this one, with the window's text.
             self.assertFalse(owned or exstyle & WS_EX_TOOLWINDOW, f"{exstyle:08x}")
+            # Asked all the same, as a task bar may, the window comes back to its normal state.
+            for command in ("minimise", "maximise"):
+                states = [f[3] for f in WINE.frames(command)]
+                self.assertEqual(states, ["normal"], f"after {command}")
+            self.assertEqual(app.server.geometry(app.main_window)[2:], CLIENT)
             app.click(*EXIT)
             self.assertEqual(app.wait_exit(TIMEOUT), 0, app.output())
 
