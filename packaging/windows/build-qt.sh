@@ -10,7 +10,10 @@ exec 3>&1 1>&2
 here=$(cd "$(dirname "$0")" && pwd)
 jobs=${1:-$(nproc)}
 
-# Widgets only, as the program needs; see the README's Windows section for why each "no" is there.
+# Widgets only, as the program needs. Besides: Debian's source lacks the tablet header that
+# MinGW has not either (tabletevent); DirectWrite 3 without Direct2D does not link in Qt 6.4, and
+# the GDI font database is the default there anyway (directwrite3); Debian's cross-build patch
+# asks for androiddeployqt on every cross build.
 options=(-release -static -static-runtime -xplatform win32-g++ -nomake tests -nomake examples
     -no-opengl -no-dbus -no-icu -no-pkg-config -no-freetype -qt-harfbuzz -qt-pcre -qt-zlib
     -qt-libpng -qt-libjpeg -no-gif -no-direct2d -no-feature-directwrite3 -no-feature-vulkan
@@ -55,13 +58,12 @@ for f in /etc/apt/sources.list /etc/apt/sources.list.d/*.list; do
     fi
 done
 aptopts=(-o Dir::Etc::SourceList="$apt/sources.list" -o Dir::Etc::SourceParts="$apt/sources.list.d"
-    -o Dir::State::Lists="$apt/lists" -o Dir::Cache="$apt/cache" -o APT::Sandbox::User=root
-    -o Debug::NoLocking=true)
+    -o Dir::State::Lists="$apt/lists" -o Dir::Cache="$apt/cache" -o APT::Sandbox::User=root)
 apt-get "${aptopts[@]}" update -q
 (cd "$work" && apt-get "${aptopts[@]}" source --download-only "qt6-base=$version")
 dpkg-source -x "$work"/qt6-base_*.dsc "$work/src" >/dev/null
 
-host=/usr/lib/$(dpkg-architecture -qDEB_HOST_MULTIARCH 2>/dev/null || gcc -dumpmachine)/cmake
+host=/usr/lib/$(dpkg-architecture -qDEB_HOST_MULTIARCH)/cmake
 mkdir -p "$work/build"
 cd "$work/build"
 start=$(date +%s)
@@ -70,7 +72,7 @@ start=$(date +%s)
 configured=$(date +%s)
 cmake --build . --parallel "$jobs"
 cmake --install .
-echo "Qt for Windows: configure $((configured - start)) s, build and install $(($(date +%s) - configured)) s" >&2
+echo "Qt for Windows: configure $((configured - start)) s, build and install $(($(date +%s) - configured)) s"
 cd "$cache/$key"
 rm -rf "$work"
 touch done
