@@ -90,7 +90,8 @@ class Wine:
 
     def frames(self, *command):
         """The visible top-level windows of Qt's classes as Windows sees them: (style, extended
-        style, owned, state, text); after a "minimise" or "maximise" command when given."""
+        style, owned, state, text); after a "minimise", "maximise" or "close" command when
+        given."""
         status, out = self.run([self.winframe, *command])
         rows = []
         for line in out.splitlines():
@@ -257,11 +258,13 @@ class WineTest(unittest.TestCase):
             app.click(*EXIT)
             self.assertEqual(app.wait_exit(TIMEOUT), 0, app.output())
 
-    def test_close_box_and_alt_f4_end_with_status_0(self):
-        for how in ("close box", "Alt+F4"):
+    def test_close_box_window_menu_and_alt_f4_end_with_status_0(self):
+        for how in ("close box", "window menu's Close", "Alt+F4"):
             with self.subTest(how), self.running() as app:
                 if how == "close box":
                     app.server.delete_window(app.main_window)
+                elif how == "window menu's Close":
+                    WINE.frames("close")
                 else:
                     wait_until(lambda: getattr(app.server.input_focus(), "id", None)
                                == app.main_window.id, TIMEOUT, "the window to take the focus")

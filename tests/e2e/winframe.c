@@ -1,8 +1,8 @@
 /* Lists the visible top-level windows of Windows, or of Wine, one a line: the window's class,
    its frame's style bits, whether it has an owner, whether it is minimised or maximised, and
-   its text in UTF-8. Given "minimise" or "maximise", it first asks the program's windows (of
-   Qt's classes) for that through their system menu's command, as a window manager or the task
-   bar would, and gives them a moment.
+   its text in UTF-8. Given "minimise", "maximise" or "close", it first asks the program's
+   windows (of Qt's classes) for that through their system menu's command, as the window menu,
+   a window manager or the task bar would, and gives them a moment.
    Built and run by test_wine.py beside the program it looks at. */
 #include <stdio.h>
 #include <string.h>
@@ -42,7 +42,9 @@ static BOOL CALLBACK list(HWND window, LPARAM unused)
 int main(int argc, char **argv)
 {
     if (argc > 1) {
-        command = strcmp(argv[1], "minimise") == 0 ? SC_MINIMIZE : SC_MAXIMIZE;
+        command = strcmp(argv[1], "minimise") == 0   ? SC_MINIMIZE
+                  : strcmp(argv[1], "maximise") == 0 ? SC_MAXIMIZE
+                                                     : SC_CLOSE;
         EnumWindows(ask, 0);
         Sleep(2000);
     }
