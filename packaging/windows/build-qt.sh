@@ -22,6 +22,11 @@ options=(-release -static -static-runtime -xplatform win32-g++ -nomake tests -no
     -no-feature-androiddeployqt)
 
 version=$(dpkg-query -W -f='${source:Version}' qt6-base-dev)
+# Qt 6.8 (Debian 13) does not compile DirectWrite without Direct2D at all; its GDI font
+# database serves, as 6.4's does.
+if dpkg --compare-versions "$version" ge 6.8; then
+    options+=(-no-feature-directwrite)
+fi
 compilers=$(dpkg-query -W -f='${Package} ${Version}\n' g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev)
 key=$version-$(printf '%s\n' "${options[*]}" "$compilers" "$(cat "$here/toolchain.cmake")" |
     sha256sum | cut -c1-12)
