@@ -4,14 +4,17 @@
 #   ./build.sh test   install what is missing, build, run every test headless, then again in
 #                     a build with the address and undefined-behaviour sanitizers
 #   ./build.sh package  install what is missing, build the Debian package into build/package
+#   ./build.sh windows  install what is missing, build a static Qt for Windows once per machine,
+#                     cross-build phystest.exe, its zip and its installer into build/windows,
+#                     and run them under Wine
 set -euo pipefail
 cd "$(dirname "$0")"
 
 mode=${1:-}
 case "$mode" in
-run | test | package) ;;
+run | test | package | windows) ;;
 *)
-    echo "usage: $0 run|test|package" >&2
+    echo "usage: $0 run|test|package|windows" >&2
     exit 2
     ;;
 esac
@@ -30,6 +33,13 @@ if [ "$mode" = test ]; then
         binutils-mingw-w64-x86-64 orca speech-dispatcher speech-dispatcher-espeak-ng openbox
         valgrind fonts-dejavu-core fonts-wqy-microhei fonts-lohit-deva weston sway xwayland
         qt6-wayland)
+elif [ "$mode" = windows ]; then
+    # Debian's Qt source to build from (dpkg-source unpacks it) and its own Qt as the host Qt,
+    # the cross compilers, NSIS; Wine with its own fonts ("MS Sans Serif" among them), an X
+    # server and a window manager for the end-to-end run, which compares with the program
+    # built for Linux and so needs the test build's headers.
+    packages+=(qt6-base-private-dev dpkg-dev ninja-build g++-mingw-w64-x86-64-posix nsis wine
+        wine64 fonts-wine xvfb xauth python3 python3-xlib openbox)
 fi
 missing=()
 for p in "${packages[@]}"; do
@@ -55,6 +65,9 @@ if [ "$mode" = package ]; then
     cmake --build build/package --parallel "$jobs"
     cd build/package
     exec cpack
+fi
+if [ "$mode" = windows ]; then
+    exec packaging/windows/build.sh "$jobs"
 fi
 # Running needs only the program: the tests' extra packages are not installed for it.
 tests=ON

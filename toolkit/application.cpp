@@ -193,7 +193,13 @@ TApplication::TApplication(char *programName)
     // The title must be known before the first window is created: X11 fixes the window
     // class from it then. Qt puts the file name in place of an empty one, which the class
     // needs, but the box captions are to be empty then.
+#ifdef Q_OS_WIN
+    // Windows gives argv[0] in the ANSI code page, which cannot hold every file name; Qt takes
+    // the program's path from the wide module name.
+    title = applicationTitle(applicationFilePath());
+#else
     title = applicationTitle(QFile::decodeName(programName));
+#endif
     setApplicationName(title);
     setMessageBoxCaption(title);
     // Wayland docks find the icon through the installed desktop entry of this name, which is
