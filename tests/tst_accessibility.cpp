@@ -119,7 +119,9 @@ QStringList questionArea(int number)
     QStringList shown;
     for (const std::string &option : phystest::questionAt(number).options)
         shown << QStringLiteral("option: ") + QString::fromStdString(option);
-    return shown + QStringList{"button: Далее  >>", "button: Выход", "edit: "};
+    // The memo is named by the question it holds.
+    return shown + QStringList{"button: Далее  >>", "button: Выход",
+                               QStringLiteral("edit: Вопрос %1 из 10").arg(number)};
 }
 
 const QStringList resultView{"button: Выход"};
