@@ -6,7 +6,8 @@ accessibility bus, a speech-dispatcher whose sound goes to ALSA's null device, a
 its own settings, whose debug log says what it speaks ("SPEECH OUTPUT" lines).
 
 Usage: test_orca.py PATH_TO_PHYSTEST [unittest options]
-With PHYSTEST_ORCA_TRANSCRIPT=1 it prints what Orca spoke at each step.
+With PHYSTEST_ORCA_TRANSCRIPT=1 it prints what Orca spoke at each step, and the lines it put
+on braille as its log says them.
 
 Needs Debian's orca, speech-dispatcher and speech-dispatcher-espeak-ng, besides what
 atspibus.py and xsession.py need.
@@ -109,6 +110,16 @@ class Speech:
     def mark(self):
         with self._changed:
             return len(self.said)
+
+    def brailled(self, since):
+        """For the transcript only: the braille lines Orca logged in its last lines."""
+        with self._changed:
+            return [line.split("BRAILLE LINE:", 1)[1].strip()
+                    for line in self._log[since:] if "BRAILLE LINE:" in line]
+
+    def log_mark(self):
+        with self._changed:
+            return len(self._log)
 
     def wait(self, predicate, what, mark=0, timeout=TIMEOUT):
         """Waits until predicate holds for the utterances spoken since mark; returns them."""
@@ -217,7 +228,7 @@ class OrcaTest(unittest.TestCase):
     def step(self, name, keys, *expected, once=()):
         """Presses keys, then waits until each expected text is in something Orca speaks, and
         each text of once in exactly one utterance; returns what it spoke meanwhile."""
-        mark = self.speech.mark()
+        mark, log_mark = self.speech.mark(), self.speech.log_mark()
         for key in keys:
             if isinstance(key, Typed):
                 self.server.type_text(key)
@@ -234,6 +245,8 @@ class OrcaTest(unittest.TestCase):
             print(f"\n== {name}", file=sys.stderr)
             for s in said:
                 print(f"   {s!r}", file=sys.stderr)
+            for line in self.speech.brailled(log_mark):
+                print(f"   braille: {line}", file=sys.stderr)
         for text in once:
             self.assertEqual(sum(s.count(text) for s in said), 1, f"{text!r} once in {said!r}")
         return said
