@@ -4,6 +4,7 @@
 #include "image.h"
 #include "label.h"
 #include "panel.h"
+#include "readerview.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>
@@ -80,7 +81,7 @@ QAccessibleInterface *controlAccessible(const QString &, QObject *object)
         return new QAccessibleWidget(panel, QAccessible::Grouping);
     // Qt reports a plain top-level widget as a filler, which readers don't take for a window.
     if (auto *form = dynamic_cast<TForm *>(object))
-        return new QAccessibleWidget(form, QAccessible::Window);
+        return windowAccessible(form);
     // The only dialog of the toolkit is the message box.
     if (auto *box = qobject_cast<QDialog *>(object))
         return new QAccessibleWidget(box, QAccessible::AlertMessage);
@@ -96,6 +97,7 @@ QAccessibleInterface *controlAccessible(const QString &, QObject *object)
 void installAccessibility()
 {
     QAccessible::installFactory(controlAccessible);
+    keepReadersViewCurrent();
 }
 
 #if QT_VERSION < QT_VERSION_CHECK(6, 8, 0)
@@ -120,6 +122,7 @@ void announce(QWidget *source, const QString &text)
             new StartAnnouncer(window);
 #endif
         window->setAccessibleDescription(text);
+        dropDescriptionWhenLeft(window);
         return;
     }
     if (!window->accessibleDescription().isEmpty())

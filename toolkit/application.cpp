@@ -1,6 +1,7 @@
 #include "application.h"
 
 #include "accessibility.h"
+#include "screenfit.h"
 #include "showmessage.h"
 
 #include <QAbstractNativeEventFilter>
@@ -158,7 +159,8 @@ QString applicationTitle(const QString &executablePath)
     return name.left(first) + name.mid(first).toLower();
 }
 
-TPrivateArguments::TPrivateArguments(char *programName) : argv{programName, nullptr}
+TPrivateArguments::TPrivateArguments(char *programName, const QSize &mainFormClientSize)
+    : argv{programName, nullptr}
 {
     openStandardStreams();
     holdPlatformMessages(programName);
@@ -183,10 +185,12 @@ TPrivateArguments::TPrivateArguments(char *programName) : argv{programName, null
         qputenv("QT_QPA_PLATFORM",
                 qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") ? "xcb" : "xcb;wayland");
 #endif
+    if (mainFormClientSize.isValid())
+        fitScaleToScreen(mainFormClientSize);
 }
 
-TApplication::TApplication(char *programName)
-    : TPrivateArguments(programName), QApplication(argc, argv)
+TApplication::TApplication(char *programName, const QSize &mainFormClientSize)
+    : TPrivateArguments(programName, mainFormClientSize), QApplication(argc, argv)
 {
     releasePlatformMessages();
     installNativeEventFilter(&destroyedWindowCloser);

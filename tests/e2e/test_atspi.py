@@ -174,10 +174,11 @@ class AtspiTest(unittest.TestCase):
             buttons = self.of_role(nodes, pyatspi.ROLE_PUSH_BUTTON)
             self.assertEqual([n.name for n in buttons], BUTTONS, tree)
         with self.subTest("texts"):
-            # The memo first, then the registration entries, all read through the Text interface.
+            # The memo first, named by the question it holds, then the registration entries, all
+            # read through the Text interface.
             texts = self.of_role(nodes, pyatspi.ROLE_TEXT, pyatspi.ROLE_ENTRY)
             self.assertEqual([(n.name, text_of(n)) for n in texts],
-                             [("", STEM_1), ("Фамилия", ""), ("Имя", ""), ("Отчество", "")], tree)
+                             [("Вопрос 1 из 10", STEM_1), ("Фамилия", ""), ("Имя", ""), ("Отчество", "")], tree)
         self.close_and_expect_0()
 
     def test_wrong_answer_box_then_next_question_announced(self):
