@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QSizeF>
 #include <QtGlobal>
 
 #include <algorithm>
@@ -23,6 +24,10 @@ namespace {
 // Device pixels kept free on each axis, when the scale is made smaller, for the rounding of
 // Qt's placement.
 constexpr int PlacementSlack = 4;
+
+// No window manager's frame is wider or higher than this: with that much room to spare the
+// window fits, and the window manager is not asked, which costs a round trip at every start.
+constexpr int FrameBound = 128;
 
 // Bounds the wait for the window manager to say how wide its frame is.
 constexpr auto FrameExtentsTimeout = std::chrono::milliseconds(1000);
@@ -150,6 +155,12 @@ void fitScaleToScreen(const QSize &clientSize)
     double asked = qEnvironmentVariable("QT_SCALE_FACTOR").toDouble(&given);
     if (!given || asked <= 0)
         asked = 1;
+    const QSizeF scaled = QSizeF(clientSize) * (platform * asked);
+    if (scaled.width() + FrameBound <= available.width() &&
+        scaled.height() + FrameBound <= available.height()) {
+        xcb_disconnect(x);
+        return;
+    }
     const QSize frame = frameExtents(x, screen);
     xcb_disconnect(x);
 
