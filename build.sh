@@ -3,28 +3,32 @@
 #   ./build.sh run    install what is missing, build, start phystest
 #   ./build.sh test   install what is missing, build, run every test headless, then again in
 #                     a build with the address and undefined-behaviour sanitizers
+#   ./build.sh unit   install what is missing, build, run only the Qt Test suites (CI runs them
+#                     so on a second Debian release)
 set -euo pipefail
 cd "$(dirname "$0")"
 
 mode=${1:-}
 case "$mode" in
-run | test) ;;
+run | test | unit) ;;
 *)
-    echo "usage: $0 run|test" >&2
+    echo "usage: $0 run|test|unit" >&2
     exit 2
     ;;
 esac
 
-# Build tools, Qt 6 and the X client library; the tests also need an X server and its client library for the
+# Build tools, Qt 6 and the X client library; the Qt Test suites also need Qt's private headers
+# and fonts of other scripts; the whole test an X server and its client library for the
 # end-to-end runs, a screen reader with its speech and a window manager, Wayland compositors with
-# XWayland and Qt's Wayland platform, fonts of other scripts, and the validators and packaging
-# tools.
+# XWayland and Qt's Wayland platform, and the validators and packaging tools.
 packages=(cmake g++ make qt6-base-dev libgl-dev libxcb1-dev)
+if [ "$mode" != run ]; then
+    packages+=(qt6-base-private-dev fonts-dejavu-core fonts-wqy-microhei fonts-lohit-deva)
+fi
 if [ "$mode" = test ]; then
-    packages+=(qt6-base-private-dev xvfb xauth python3 python3-xlib strace at-spi2-core
-        dbus-daemon python3-pyatspi desktop-file-utils appstream dpkg-dev file clang-format
-        binutils-mingw-w64-x86-64 orca speech-dispatcher speech-dispatcher-espeak-ng openbox
-        valgrind fonts-dejavu-core fonts-wqy-microhei fonts-lohit-deva weston sway xwayland
+    packages+=(xvfb xauth python3 python3-xlib strace at-spi2-core dbus-daemon python3-pyatspi
+        desktop-file-utils appstream dpkg-dev file clang-format binutils-mingw-w64-x86-64 orca
+        speech-dispatcher speech-dispatcher-espeak-ng openbox valgrind weston sway xwayland
         qt6-wayland)
 fi
 missing=()
@@ -48,6 +52,9 @@ cmake --build build/default --parallel "$jobs"
 
 if [ "$mode" = run ]; then
     exec build/default/app/phystest
+fi
+if [ "$mode" = unit ]; then
+    exec ctest --test-dir build/default --output-on-failure --parallel "$jobs" -L unit
 fi
 ctest --test-dir build/default --output-on-failure --parallel "$jobs"
 
