@@ -46,7 +46,7 @@ fi
 jobs=$(nproc)
 # Running needs only the program: the tests' extra packages are not installed for it.
 tests=ON
-[ "$mode" = test ] || tests=OFF
+[ "$mode" != run ] || tests=OFF
 cmake -S . -B build/default -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPHYSTEST_TESTS=$tests
 cmake --build build/default --parallel "$jobs"
 
@@ -54,7 +54,7 @@ if [ "$mode" = run ]; then
     exec build/default/app/phystest
 fi
 if [ "$mode" = unit ]; then
-    exec ctest --test-dir build/default --output-on-failure --parallel "$jobs" -L unit
+    exec ctest --test-dir build/default --output-on-failure --parallel "$jobs" -L unit --no-tests=error
 fi
 ctest --test-dir build/default --output-on-failure --parallel "$jobs"
 
