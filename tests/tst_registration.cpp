@@ -1,13 +1,14 @@
 #include "formdriver.h"
 #include "messageboxcloser.h"
 #include "testmain.h"
+#include "testrun.h"
 
 #include <QClipboard>
 #include <QTest>
 
 namespace {
 
-const QString incomplete = QStringLiteral("Вы не заполняли все поля");
+const QString incomplete = QString::fromUtf8(phystest::missingNamesMessage);
 
 } // namespace
 

@@ -73,6 +73,7 @@ int main(int, char *argv[])
         {"client", QJsonArray{form.width(), form.height()}},
         {"controls", controls},
         {"questions", questions()},
+        {"missingNames", QString::fromUtf8(phystest::missingNamesMessage)},
     };
     const QByteArray json = QJsonDocument(window).toJson();
     return std::fwrite(json.data(), 1, json.size(), stdout) == std::size_t(json.size()) ? 0 : 1;
