@@ -19,7 +19,7 @@ esac
 
 # Build tools, Qt 6 and the X client library; the Qt Test suites also need Qt's private headers
 # and fonts of other scripts; the whole test an X server and its client library for the
-# end-to-end runs, a screen reader with its speech and a window manager, Wayland compositors with
+# end-to-end runs, a screen reader with its speech and window managers, Wayland compositors with
 # XWayland and Qt's Wayland platform, and the validators and packaging tools.
 packages=(cmake g++ make qt6-base-dev libgl-dev libxcb1-dev)
 if [ "$mode" != run ]; then
@@ -28,8 +28,8 @@ fi
 if [ "$mode" = test ]; then
     packages+=(xvfb xauth python3 python3-xlib strace at-spi2-core dbus-daemon python3-pyatspi
         desktop-file-utils appstream dpkg-dev file clang-format binutils-mingw-w64-x86-64 orca
-        speech-dispatcher speech-dispatcher-espeak-ng openbox valgrind weston sway xwayland
-        qt6-wayland)
+        speech-dispatcher speech-dispatcher-espeak-ng openbox muffin cinnamon-settings-daemon
+        valgrind weston sway xwayland qt6-wayland)
 fi
 missing=()
 for p in "${packages[@]}"; do
