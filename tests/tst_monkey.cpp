@@ -312,7 +312,7 @@ class TestMonkey : public QObject
 
         QStringList texts;
         for (const MessageBoxCloser::Seen &box : boxes) {
-            if (box.caption != TApplication::Title())
+            if (box.caption != TApplication::title())
                 return QStringLiteral("a box captioned \"%1\"").arg(box.caption);
             texts << box.text;
         }

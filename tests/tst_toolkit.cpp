@@ -130,7 +130,7 @@ private slots:
 
     void applicationIdentity()
     {
-        QCOMPARE(TApplication::Title(), QStringLiteral("tst_toolkit"));
+        QCOMPARE(TApplication::title(), QStringLiteral("tst_toolkit"));
         // The face the layout was measured in where the system has it (a run of this suite
         // names it so), else the embedded stand-in.
         const QString face =
@@ -483,7 +483,7 @@ private slots:
         ShowMessage(text);
 
         QCOMPARE(closer.seen.size(), 1);
-        QCOMPARE(closer.seen[0].caption, TApplication::Title());
+        QCOMPARE(closer.seen[0].caption, TApplication::title());
         QCOMPARE(closer.seen[0].text, text);
         QCOMPARE(closer.seen[0].buttons, QStringList{QStringLiteral("OK")});
         QVERIFY(!iconShown);
@@ -523,7 +523,7 @@ private slots:
         MessageBoxCloser closer;
         click(form.first);
         QCOMPARE(closer.seen.size(), 1);
-        QCOMPARE(closer.seen[0].caption, TApplication::Title());
+        QCOMPARE(closer.seen[0].caption, TApplication::title());
         QCOMPARE(closer.seen[0].text, QStringLiteral("handler failed"));
 
         form.throwing = false;
@@ -536,7 +536,7 @@ private slots:
     {
         auto *form = new SmallForm;
         form->setAttribute(Qt::WA_DeleteOnClose);
-        QCOMPARE(TApplication::MainForm(), form);
+        QCOMPARE(TApplication::mainForm(), form);
         SmallForm other; // not the main form: closing it ends nothing
         other.show();
         form->show();
@@ -547,7 +547,7 @@ private slots:
             QApplication::sendEvent(form->windowHandle(), &close);
         });
         QCOMPARE(QApplication::exec(), 0);
-        QVERIFY(TApplication::MainForm() == nullptr);
+        QVERIFY(TApplication::mainForm() == nullptr);
     }
 
     void dialogFrame()

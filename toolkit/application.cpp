@@ -22,7 +22,7 @@
 #endif
 
 namespace {
-QString title;
+QString programTitle;
 
 // Before Qt starts: a closed standard stream would be taken by the next file opened, the display
 // connection say, and a warning would be written into it; a gone reader of standard error would end
@@ -147,9 +147,9 @@ TApplication::TApplication(char *programName)
     // The title must be known before the first window is created: X11 fixes the window
     // class from it then. Qt puts the file name in place of an empty one, which the class
     // needs, but the box captions are to be empty then.
-    title = applicationTitle(QFile::decodeName(programName));
-    setApplicationName(title);
-    setMessageBoxCaption(title);
+    programTitle = applicationTitle(QFile::decodeName(programName));
+    setApplicationName(programTitle);
+    setMessageBoxCaption(programTitle);
     // Wayland docks find the icon through the installed desktop entry of this name.
     setDesktopFileName(QStringLiteral("phystest"));
     setQuitOnLastWindowClosed(false);
@@ -165,9 +165,9 @@ TApplication::TApplication(char *programName)
     installAccessibility();
 }
 
-QString TApplication::Title()
+QString TApplication::title()
 {
-    return title;
+    return programTitle;
 }
 
 bool TApplication::notify(QObject *receiver, QEvent *event)

@@ -24,6 +24,9 @@ class TForm1 : public TForm
 public:
     explicit TForm1(phystest::TestRun &run);
 
+    // The controls and the handlers in the window's described declaration order, which is not
+    // the creation order (see frame.cpp).
+
     TRadioButton *RadioButton1;
     TRadioButton *RadioButton2;
     TRadioButton *RadioButton3;
