@@ -257,19 +257,6 @@ const Layout layout[] = {
     {"Button11", "TButton", "Panel1", {152, 160, 75, 25}, true, 11, false, false, "ОК", none, none},
 };
 
-QString captionOf(const QWidget *control)
-{
-    if (const auto *label = qobject_cast<const TLabel *>(control))
-        return label->caption();
-    if (const auto *button = qobject_cast<const QAbstractButton *>(control))
-        return button->text();
-    if (const auto *edit = qobject_cast<const QLineEdit *>(control))
-        return edit->text();
-    if (const auto *memo = qobject_cast<const QPlainTextEdit *>(control))
-        return memo->toPlainText();
-    return {};
-}
-
 // Where a control draws its text: an option button right of its mark, a memo inside its frame.
 QRect textArea(const QWidget *control)
 {

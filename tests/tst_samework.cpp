@@ -4,11 +4,7 @@
 #include "sameworkwindow.h"
 #include "testmain.h"
 
-#include <QAbstractButton>
 #include <QFontInfo>
-#include <QLabel>
-#include <QLineEdit>
-#include <QPlainTextEdit>
 
 namespace {
 
@@ -28,17 +24,7 @@ QList<QWidget *> controlsOf(QWidget *window, const QWidget *panel)
 // What a person sees of a control at start, whichever widget classes it is made of.
 QString describe(const QWidget *control, const QWidget *window)
 {
-    QString text;
-    if (const auto *label = qobject_cast<const TLabel *>(control))
-        text = label->caption();
-    else if (const auto *label = qobject_cast<const QLabel *>(control))
-        text = label->text();
-    else if (const auto *button = qobject_cast<const QAbstractButton *>(control))
-        text = button->text();
-    else if (const auto *memo = qobject_cast<const QPlainTextEdit *>(control))
-        text = memo->toPlainText();
-    else if (const auto *edit = qobject_cast<const QLineEdit *>(control))
-        text = edit->text();
+    const QString text = captionOf(control);
     const QPoint at = control->mapTo(window, QPoint());
     // Qt's label and the program's measure a wrapped or empty caption each in its own way.
     const bool label =
