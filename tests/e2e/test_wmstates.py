@@ -111,7 +111,7 @@ class WindowManagerStates(unittest.TestCase):
                                     and not s["net"] & {"_NET_WM_STATE_HIDDEN",
                                                         "_NET_WM_STATE_SHADED"})
                         try:
-                            wait_until(normal, 5.0, f"the window back in its normal state")
+                            wait_until(normal, TIMEOUT, "the window back in its normal state")
                         except TimeoutError as e:
                             self.fail(f"{e}: {self.state(server, app.main_window)}\n"
                                       f"{app.output()}")
