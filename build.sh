@@ -7,32 +7,37 @@
 #   ./build.sh windows  install what is missing, build a static Qt for Windows once per machine,
 #                     cross-build phystest.exe, its zip and its installer into build/windows,
 #                     and run them under Wine
+#   ./build.sh unit   install what is missing, build, run only the Qt Test suites (CI runs them
+#                     so on a second Debian release)
 set -euo pipefail
 cd "$(dirname "$0")"
 
 mode=${1:-}
 case "$mode" in
-run | test | package | windows) ;;
+run | test | unit | package | windows) ;;
 *)
-    echo "usage: $0 run|test|package|windows" >&2
+    echo "usage: $0 run|test|unit|package|windows" >&2
     exit 2
     ;;
 esac
 
-# Build tools, Qt 6 and the X client library; the tests also need an X server and its client library for the
-# end-to-end runs, a screen reader with its speech and a window manager, Wayland compositors with
-# XWayland and Qt's Wayland platform, fonts of other scripts, and the validators and packaging
-# tools. A package is made by CPack, which needs dpkg-dev's tools and file.
+# Build tools, Qt 6 and the X client library; the Qt Test suites also need Qt's private headers
+# and fonts of other scripts; the whole test an X server and its client library for the
+# end-to-end runs, a screen reader with its speech and window managers, Wayland compositors with
+# XWayland and Qt's Wayland platform, and the validators and packaging tools. A package is made
+# by CPack, which needs dpkg-dev's tools and file.
 packages=(cmake g++ make qt6-base-dev libgl-dev libxcb1-dev)
 if [ "$mode" = package ]; then
     packages+=(dpkg-dev file)
 fi
+if [ "$mode" = test ] || [ "$mode" = unit ]; then
+    packages+=(qt6-base-private-dev fonts-dejavu-core fonts-wqy-microhei fonts-lohit-deva)
+fi
 if [ "$mode" = test ]; then
-    packages+=(qt6-base-private-dev xvfb xauth python3 python3-xlib strace at-spi2-core
-        dbus-daemon python3-pyatspi desktop-file-utils appstream dpkg-dev file lintian git clang-format
-        binutils-mingw-w64-x86-64 orca speech-dispatcher speech-dispatcher-espeak-ng openbox
-        valgrind fonts-dejavu-core fonts-wqy-microhei fonts-lohit-deva weston sway xwayland
-        qt6-wayland)
+    packages+=(xvfb xauth python3 python3-xlib strace at-spi2-core dbus-daemon python3-pyatspi
+        desktop-file-utils appstream dpkg-dev file lintian git clang-format
+        binutils-mingw-w64-x86-64 orca speech-dispatcher speech-dispatcher-espeak-ng openbox muffin
+        cinnamon-settings-daemon valgrind weston sway xwayland qt6-wayland)
 elif [ "$mode" = windows ]; then
     # Debian's Qt source to build from (dpkg-source unpacks it) and its own Qt as the host Qt,
     # the cross compilers, NSIS; Wine with its own fonts ("MS Sans Serif" among them), an X
@@ -71,12 +76,15 @@ if [ "$mode" = windows ]; then
 fi
 # Running needs only the program: the tests' extra packages are not installed for it.
 tests=ON
-[ "$mode" = test ] || tests=OFF
+[ "$mode" != run ] || tests=OFF
 cmake -S . -B build/default -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPHYSTEST_TESTS=$tests
 cmake --build build/default --parallel "$jobs"
 
 if [ "$mode" = run ]; then
     exec build/default/app/phystest
+fi
+if [ "$mode" = unit ]; then
+    exec ctest --test-dir build/default --output-on-failure --parallel "$jobs" -L unit --no-tests=error
 fi
 ctest --test-dir build/default --output-on-failure --parallel "$jobs"
 

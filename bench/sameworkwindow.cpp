@@ -4,6 +4,7 @@
 #include "testrun.h"
 
 #include <QApplication>
+#include <QFontMetrics>
 #include <QFrame>
 #include <QGuiApplication>
 #include <QIcon>
@@ -97,12 +98,15 @@ SameWorkWindow::SameWorkWindow(phystest::TestRun &run)
     QLabel *sentence =
         label(this, {123, 176}, QStringLiteral("Из 10 предложенных вопросов вы ответили на"), 19);
     sentence->setWordWrap(true);
-    sentence->setFixedWidth(232);
+    sentence->setFixedSize(232, sentence->heightForWidth(232));
     sentence->setCursor(Qt::PointingHandCursor);
+    // The count beside the sentence's last line, where the program puts it.
+    const int lastLineTop =
+        sentence->y() + sentence->height() - QFontMetrics(sentence->font()).lineSpacing();
     QLabel *hidden[] = {
         sentence,
         label(this, {176, 253}, QStringLiteral("Ваша оценка - "), 19),
-        label(this, {376, 200}, {}, 24),
+        label(this, {376, lastLineTop}, {}, 24),
         label(this, {320, 253}, QStringLiteral("Label6"), 24),
         label(this, {48, 112}, QStringLiteral("Результат тестирования -"), 19),
     };
@@ -135,7 +139,9 @@ SameWorkWindow::SameWorkWindow(phystest::TestRun &run)
     memo->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     memo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     memo->setTabChangesFocus(true);
-    button(this, {584, 21, 75, 25}, QStringLiteral("BitBtn1"))->hide();
+    QPushButton *clearing = button(this, {584, 21, 75, 25}, QStringLiteral("BitBtn1"));
+    clearing->unsetCursor();
+    clearing->hide();
 
     panel = new QFrame(this);
     panel->setGeometry(168, 168, 369, 201);

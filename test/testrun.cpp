@@ -15,7 +15,7 @@ std::optional<std::string> TestRun::registerNames(std::string surname, std::stri
     // Only the length counts: a name of blanks is filled.
     if (m_registrant.surname.empty() || m_registrant.firstName.empty() ||
         m_registrant.patronymic.empty())
-        return "Вы не заполняли все поля";
+        return missingNamesMessage;
     return std::nullopt;
 }
 

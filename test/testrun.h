@@ -8,6 +8,9 @@
 
 namespace phystest {
 
+// What registerNames returns when a name is missing.
+inline constexpr char missingNamesMessage[] = "Вы не заполняли все поля";
+
 enum class RunPhase
 {
     Questioning,

@@ -1,3 +1,4 @@
+#include "colors.h"
 #include "formdriver.h"
 #include "messageboxcloser.h"
 #include "testmain.h"
@@ -5,11 +6,15 @@
 
 #include <QCloseEvent>
 #include <QFontInfo>
+#include <QPlainTextEdit>
+#include <QRadioButton>
 #include <QScreen>
+#include <QStyleOptionButton>
 #include <QTest>
 #include <QTimer>
 
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -23,46 +28,273 @@ struct Layout
     int fontHeight;
     bool bold;
     bool hand;
+    // Null where the question on show gives it.
+    const char *caption;
+    // The system colours it shows: the surface where nothing is drawn on it, and the text.
+    std::optional<TColor> background;
+    std::optional<TColor> text;
 };
+
+const char *const next = "Далее  >>";
+constexpr std::nullopt_t none = std::nullopt;
 
 // Every control in creation order with its start state.
 const Layout layout[] = {
-    {"Image1", "TImage", "Form1", {0, 0, 755, 492}, true, 11, false, false},
-    {"Label4", "TLabel", "Form1", {224, 16, 0, 0}, true, 24, false, false},
-    {"Label5", "TLabel", "Form1", {232, 456, 0, 0}, true, 19, true, false},
-    {"Label2", "TLabel", "Form1", {123, 176, 0, 0}, false, 19, false, true},
-    {"Label1", "TLabel", "Form1", {176, 253, 0, 0}, false, 19, false, false},
-    {"Label3", "TLabel", "Form1", {376, -1, 0, 0}, false, 24, false, true},
-    {"Label6", "TLabel", "Form1", {320, 253, 0, 0}, false, 24, false, false},
-    {"Label11", "TLabel", "Form1", {48, 112, 0, 0}, false, 19, false, false},
-    {"RadioButton1", "TRadioButton", "Form1", {72, 152, 641, 17}, true, 11, false, true},
-    {"RadioButton2", "TRadioButton", "Form1", {72, 192, 641, 17}, true, 11, false, true},
-    {"RadioButton3", "TRadioButton", "Form1", {72, 232, 641, 17}, true, 11, false, true},
-    {"RadioButton4", "TRadioButton", "Form1", {72, 272, 641, 17}, true, 11, false, true},
-    {"RadioButton5", "TRadioButton", "Form1", {72, 312, 641, 17}, true, 11, false, true},
-    {"Button1", "TButton", "Form1", {160, 360, 70, 25}, true, 11, false, true},
-    {"Button2", "TButton", "Form1", {160, 360, 70, 25}, false, 11, false, true},
-    {"Button3", "TButton", "Form1", {160, 360, 70, 25}, false, 11, false, true},
-    {"Button4", "TButton", "Form1", {160, 360, 70, 25}, false, 11, false, true},
-    {"Button5", "TButton", "Form1", {160, 360, 70, 25}, false, 11, false, true},
-    {"Button6", "TButton", "Form1", {160, 360, 70, 25}, false, 11, false, true},
-    {"Button7", "TButton", "Form1", {160, 360, 70, 25}, false, 11, false, true},
-    {"Button8", "TButton", "Form1", {160, 360, 70, 25}, false, 11, false, true},
-    {"Button9", "TButton", "Form1", {160, 360, 70, 25}, false, 11, false, true},
-    {"Button10", "TButton", "Form1", {160, 360, 70, 25}, false, 11, false, true},
-    {"Button21", "TButton", "Form1", {672, 456, 75, 25}, true, 11, false, true},
-    {"Memo1", "TMemo", "Form1", {64, 48, 601, 89}, true, 16, false, false},
-    {"BitBtn1", "TBitBtn", "Form1", {584, 21, 75, 25}, false, 11, false, false},
-    {"Panel1", "TPanel", "Form1", {168, 168, 369, 201}, true, 11, false, false},
-    {"Label7", "TLabel", "Panel1", {104, 24, 0, 0}, true, 16, false, false},
-    {"Label8", "TLabel", "Panel1", {32, 64, 0, 0}, true, 11, false, false},
-    {"Label9", "TLabel", "Panel1", {48, 96, 0, 0}, true, 11, false, false},
-    {"Label10", "TLabel", "Panel1", {32, 128, 0, 0}, true, 11, false, false},
-    {"Edit1", "TEdit", "Panel1", {88, 56, 209, 21}, true, 11, false, false},
-    {"Edit2", "TEdit", "Panel1", {88, 88, 209, 21}, true, 11, false, false},
-    {"Edit3", "TEdit", "Panel1", {88, 120, 209, 21}, true, 11, false, false},
-    {"Button11", "TButton", "Panel1", {152, 160, 75, 25}, true, 11, false, false},
+    {"Image1", "TImage", "Form1", {0, 0, 755, 492}, true, 11, false, false, "", none, none},
+    {"Label4",
+     "TLabel",
+     "Form1",
+     {224, 16, 0, 0},
+     true,
+     24,
+     false,
+     false,
+     "Тест по ФИЗИКЕ",
+     none,
+     clWindowText},
+    {"Label5",
+     "TLabel",
+     "Form1",
+     {232, 456, 0, 0},
+     true,
+     19,
+     true,
+     false,
+     "QUELMA EDUCATION",
+     none,
+     clWindowText},
+    {"Label2",
+     "TLabel",
+     "Form1",
+     {123, 176, 0, 0},
+     false,
+     19,
+     false,
+     true,
+     "Из 10 предложенных вопросов вы ответили на",
+     none,
+     clWindowText},
+    {"Label1",
+     "TLabel",
+     "Form1",
+     {176, 253, 0, 0},
+     false,
+     19,
+     false,
+     false,
+     "Ваша оценка - ",
+     none,
+     clWindowText},
+    {"Label3", "TLabel", "Form1", {376, -1, 0, 0}, false, 24, false, true, "", none, clWindowText},
+    {"Label6",
+     "TLabel",
+     "Form1",
+     {320, 253, 0, 0},
+     false,
+     24,
+     false,
+     false,
+     "Label6",
+     none,
+     clWindowText},
+    {"Label11",
+     "TLabel",
+     "Form1",
+     {48, 112, 0, 0},
+     false,
+     19,
+     false,
+     false,
+     "Результат тестирования -",
+     none,
+     clWindowText},
+    {"RadioButton1",
+     "TRadioButton",
+     "Form1",
+     {72, 152, 641, 17},
+     true,
+     11,
+     false,
+     true,
+     nullptr,
+     clHotLight,
+     clWhite},
+    {"RadioButton2",
+     "TRadioButton",
+     "Form1",
+     {72, 192, 641, 17},
+     true,
+     11,
+     false,
+     true,
+     nullptr,
+     clHotLight,
+     clWhite},
+    {"RadioButton3",
+     "TRadioButton",
+     "Form1",
+     {72, 232, 641, 17},
+     true,
+     11,
+     false,
+     true,
+     nullptr,
+     clHotLight,
+     clWhite},
+    {"RadioButton4",
+     "TRadioButton",
+     "Form1",
+     {72, 272, 641, 17},
+     true,
+     11,
+     false,
+     true,
+     nullptr,
+     clHotLight,
+     clWhite},
+    {"RadioButton5",
+     "TRadioButton",
+     "Form1",
+     {72, 312, 641, 17},
+     true,
+     11,
+     false,
+     true,
+     nullptr,
+     clHotLight,
+     clWhite},
+    {"Button1", "TButton", "Form1", {160, 360, 70, 25}, true, 11, false, true, next, none, none},
+    {"Button2", "TButton", "Form1", {160, 360, 70, 25}, false, 11, false, true, next, none, none},
+    {"Button3", "TButton", "Form1", {160, 360, 70, 25}, false, 11, false, true, next, none, none},
+    {"Button4", "TButton", "Form1", {160, 360, 70, 25}, false, 11, false, true, next, none, none},
+    {"Button5", "TButton", "Form1", {160, 360, 70, 25}, false, 11, false, true, next, none, none},
+    {"Button6", "TButton", "Form1", {160, 360, 70, 25}, false, 11, false, true, next, none, none},
+    {"Button7", "TButton", "Form1", {160, 360, 70, 25}, false, 11, false, true, next, none, none},
+    {"Button8", "TButton", "Form1", {160, 360, 70, 25}, false, 11, false, true, next, none, none},
+    {"Button9", "TButton", "Form1", {160, 360, 70, 25}, false, 11, false, true, next, none, none},
+    {"Button10", "TButton", "Form1", {160, 360, 70, 25}, false, 11, false, true, next, none, none},
+    {"Button21",
+     "TButton",
+     "Form1",
+     {672, 456, 75, 25},
+     true,
+     11,
+     false,
+     true,
+     "Выход",
+     none,
+     none},
+    {"Memo1",
+     "TMemo",
+     "Form1",
+     {64, 48, 601, 89},
+     true,
+     16,
+     false,
+     false,
+     nullptr,
+     clWindow,
+     clWindowText},
+    {"BitBtn1",
+     "TBitBtn",
+     "Form1",
+     {584, 21, 75, 25},
+     false,
+     11,
+     false,
+     false,
+     "BitBtn1",
+     none,
+     none},
+    {"Panel1",
+     "TPanel",
+     "Form1",
+     {168, 168, 369, 201},
+     true,
+     11,
+     false,
+     false,
+     "",
+     clHotLight,
+     none},
+    {"Label7",
+     "TLabel",
+     "Panel1",
+     {104, 24, 0, 0},
+     true,
+     16,
+     false,
+     false,
+     "Регистрационная форма",
+     none,
+     clWhite},
+    {"Label8",
+     "TLabel",
+     "Panel1",
+     {32, 64, 0, 0},
+     true,
+     11,
+     false,
+     false,
+     "Фамилия",
+     none,
+     clWhite},
+    {"Label9", "TLabel", "Panel1", {48, 96, 0, 0}, true, 11, false, false, "Имя", none, clWhite},
+    {"Label10",
+     "TLabel",
+     "Panel1",
+     {32, 128, 0, 0},
+     true,
+     11,
+     false,
+     false,
+     "Отчество",
+     none,
+     clWhite},
+    {"Edit1", "TEdit", "Panel1", {88, 56, 209, 21}, true, 11, false, false, "", clWindow, none},
+    {"Edit2", "TEdit", "Panel1", {88, 88, 209, 21}, true, 11, false, false, "", clWindow, none},
+    {"Edit3", "TEdit", "Panel1", {88, 120, 209, 21}, true, 11, false, false, "", clWindow, none},
+    {"Button11", "TButton", "Panel1", {152, 160, 75, 25}, true, 11, false, false, "ОК", none, none},
 };
+
+// Where a control draws its text: an option button right of its mark, a memo inside its frame.
+QRect textArea(const QWidget *control)
+{
+    if (const auto *option = qobject_cast<const QRadioButton *>(control)) {
+        QStyleOptionButton style;
+        style.initFrom(option);
+        style.text = option->text();
+        return option->style()->subElementRect(QStyle::SE_RadioButtonContents, &style, option);
+    }
+    if (const auto *memo = qobject_cast<const QPlainTextEdit *>(control))
+        return memo->viewport()->geometry();
+    return control->rect();
+}
+
+// The most strongly drawn pixel of a control's text, painted alone: over its surface the one
+// farthest from that, without one the most opaque. Where a stroke covers a pixel wholly,
+// that is the text's own colour.
+QColor inkOf(QWidget *control, std::optional<QColor> surface)
+{
+    QImage image(control->size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    control->render(&image, {}, {},
+                    surface ? QWidget::DrawWindowBackground | QWidget::DrawChildren
+                            : QWidget::DrawChildren);
+    const auto strength = [&](const QColor &c) {
+        if (!surface)
+            return c.alpha();
+        return qAbs(c.red() - surface->red()) + qAbs(c.green() - surface->green()) +
+               qAbs(c.blue() - surface->blue());
+    };
+    QColor strongest = surface.value_or(Qt::transparent);
+    const QRect area = textArea(control);
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            if (const QColor c = image.pixelColor(x, y); strength(c) > strength(strongest))
+                strongest = c;
+    return strongest;
+}
 
 } // namespace
 
@@ -136,6 +368,37 @@ private slots:
             QCOMPARE(control->font().pixelSize(), row.fontHeight);
             QCOMPARE(control->font().bold(), row.bold);
             QCOMPARE(control->cursor().shape() == Qt::PointingHandCursor, row.hand);
+            if (row.caption)
+                QCOMPARE(captionOf(control), QString::fromUtf8(row.caption));
+        }
+    }
+
+    void colours()
+    {
+        const QImage shot = form->grab().toImage();
+        for (const Layout &row : layout) {
+            auto *control = form->findChild<QWidget *>(QLatin1StringView(row.name));
+            std::optional<QColor> surface;
+            if (row.background) {
+                // Inside the frame, by the far corner, where no text reaches.
+                const QPoint bare =
+                    control->mapTo(form.get(), control->rect().bottomRight() - QPoint(4, 4));
+                surface = colorValue(*row.background);
+                QVERIFY2(pixel(shot, bare) == *surface,
+                         qPrintable(QStringLiteral("%1: surface in %2, not %3")
+                                        .arg(row.name, pixel(shot, bare).name(), surface->name())));
+            }
+            // An empty caption draws no text.
+            if (row.text && !captionOf(control).isEmpty()) {
+                const QColor ink = inkOf(control, surface);
+                const QColor expected = colorValue(*row.text);
+                const bool near = qAbs(ink.red() - expected.red()) <= 8 &&
+                                  qAbs(ink.green() - expected.green()) <= 8 &&
+                                  qAbs(ink.blue() - expected.blue()) <= 8 && ink.alpha() >= 247;
+                QVERIFY2(near, qPrintable(QStringLiteral("%1: text in %2, not %3")
+                                              .arg(row.name, ink.name(QColor::HexArgb),
+                                                   expected.name(QColor::HexArgb))));
+            }
         }
     }
 
@@ -221,16 +484,16 @@ private slots:
         }
         QVERIFY2(inked > 100 && bare > inked,
                  qPrintable(QStringLiteral("%1 %2").arg(inked).arg(bare)));
-        const QColor panel = pixel(form->Panel1->grab().toImage(), {100, 5});
+        const QColor panel = colorValue(clHotLight);
         // The panel lies above the next button's top right and the middle of the options.
         QCOMPARE(pixel(shot, {200, 363}), panel);
         QCOMPARE(pixel(shot, {178, 280}), panel);
         QVERIFY(pixel(shot, {163, 375}) != panel);
         QCOMPARE(pixel(shot, {600, 200}), pixel(form->RadioButton2->grab().toImage(), {528, 8}));
         // Nothing of the window's own colour shows anywhere.
-        const QColor windowColor = form->palette().color(QPalette::Window);
+        QCOMPARE(form->palette().color(QPalette::Window), colorValue(clInfoBk));
         QCOMPARE(pixel(shot, {0, 0}), pixel(picture, {0, 0}));
-        QVERIFY(pixel(shot, {754, 491}) != windowColor);
+        QVERIFY(pixel(shot, {754, 491}) != colorValue(clInfoBk));
     }
 
     void closing_data()

@@ -1,3 +1,4 @@
+#include "emptyclipboard.h"
 #include "formdriver.h"
 #include "messageboxcloser.h"
 #include "questionbank.h"
@@ -7,7 +8,6 @@
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QDialog>
-#include <QMimeData>
 #include <QTest>
 #include <QTimer>
 
@@ -26,7 +26,7 @@ constexpr int maxEventsAfterTheEnd = 40;
 // lasts this long.
 constexpr int stuckMs = 5000;
 
-const QString incomplete = QStringLiteral("Вы не заполняли все поля");
+const QString incomplete = QString::fromUtf8(phystest::missingNamesMessage);
 
 // One seed to replay, with every event logged.
 QString replaySeed()
@@ -105,13 +105,6 @@ QString escaped(const QString &text)
                    : QString(c);
     return out;
 }
-
-// What the clipboard holds under X11 when no client owns it: a source without a format.
-class NothingOnTheClipboard : public QMimeData
-{
-public:
-    QStringList formats() const override { return {}; }
-};
 
 struct Snapshot
 {
@@ -319,7 +312,7 @@ class TestMonkey : public QObject
 
         QStringList texts;
         for (const MessageBoxCloser::Seen &box : boxes) {
-            if (box.caption != TApplication::Title())
+            if (box.caption != TApplication::title())
                 return QStringLiteral("a box captioned \"%1\"").arg(box.caption);
             texts << box.text;
         }

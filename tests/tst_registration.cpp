@@ -1,13 +1,14 @@
 #include "formdriver.h"
 #include "messageboxcloser.h"
 #include "testmain.h"
+#include "testrun.h"
 
 #include <QClipboard>
 #include <QTest>
 
 namespace {
 
-const QString incomplete = QStringLiteral("Вы не заполняли все поля");
+const QString incomplete = QString::fromUtf8(phystest::missingNamesMessage);
 
 } // namespace
 
@@ -74,7 +75,7 @@ private slots:
         } else {
             QCOMPARE(closer.seen.size(), 1);
             QCOMPARE(closer.seen[0].text, incomplete);
-            QCOMPARE(closer.seen[0].caption, TApplication::Title());
+            QCOMPARE(closer.seen[0].caption, TApplication::title());
             QCOMPARE(FormDriver::focusName(), QStringLiteral("Button11"));
             QCOMPARE(QStringList({form->Edit1->text(), form->Edit2->text(), form->Edit3->text()}),
                      names);

@@ -1,6 +1,7 @@
 #include "application.h"
 #include "button.h"
 #include "edit.h"
+#include "emptyclipboard.h"
 #include "form.h"
 #include "label.h"
 #include "memo.h"
@@ -17,7 +18,6 @@
 #include <QFontInfo>
 #include <QGlyphRun>
 #include <QLabel>
-#include <QMimeData>
 #include <QPainter>
 #include <QPushButton>
 #include <QRawFont>
@@ -65,13 +65,6 @@ void click(QWidget *control)
     QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {},
                       control->mapTo(window, control->rect().center()));
 }
-
-// What the clipboard holds under X11 when no client owns it: a source without a format.
-class NothingOnTheClipboard : public QMimeData
-{
-public:
-    QStringList formats() const override { return {}; }
-};
 
 // A caption as Qt draws it whole, in the label's font and colour, cut to the area given.
 QImage drawnWhole(const TLabel &label, const QString &caption, const QSize &area)
@@ -137,7 +130,7 @@ private slots:
 
     void applicationIdentity()
     {
-        QCOMPARE(TApplication::Title(), QStringLiteral("tst_toolkit"));
+        QCOMPARE(TApplication::title(), QStringLiteral("tst_toolkit"));
         // The face the layout was measured in where the system has it (a run of this suite
         // names it so), else the embedded stand-in.
         const QString face =
@@ -486,11 +479,12 @@ private slots:
             QCOMPARE(box->windowModality(), Qt::ApplicationModal);
             QVERIFY(box->findChild<QPushButton *>()->isDefault());
         };
-        ShowMessage(QStringLiteral("Вы не заполняли все поля"));
+        const QString text = QStringLiteral("Сообщение");
+        ShowMessage(text);
 
         QCOMPARE(closer.seen.size(), 1);
-        QCOMPARE(closer.seen[0].caption, TApplication::Title());
-        QCOMPARE(closer.seen[0].text, QStringLiteral("Вы не заполняли все поля"));
+        QCOMPARE(closer.seen[0].caption, TApplication::title());
+        QCOMPARE(closer.seen[0].text, text);
         QCOMPARE(closer.seen[0].buttons, QStringList{QStringLiteral("OK")});
         QVERIFY(!iconShown);
         const QRect screen = QGuiApplication::primaryScreen()->geometry();
@@ -529,7 +523,7 @@ private slots:
         MessageBoxCloser closer;
         click(form.first);
         QCOMPARE(closer.seen.size(), 1);
-        QCOMPARE(closer.seen[0].caption, TApplication::Title());
+        QCOMPARE(closer.seen[0].caption, TApplication::title());
         QCOMPARE(closer.seen[0].text, QStringLiteral("handler failed"));
 
         form.throwing = false;
@@ -542,7 +536,7 @@ private slots:
     {
         auto *form = new SmallForm;
         form->setAttribute(Qt::WA_DeleteOnClose);
-        QCOMPARE(TApplication::MainForm(), form);
+        QCOMPARE(TApplication::mainForm(), form);
         SmallForm other; // not the main form: closing it ends nothing
         other.show();
         form->show();
@@ -553,7 +547,7 @@ private slots:
             QApplication::sendEvent(form->windowHandle(), &close);
         });
         QCOMPARE(QApplication::exec(), 0);
-        QVERIFY(TApplication::MainForm() == nullptr);
+        QVERIFY(TApplication::mainForm() == nullptr);
     }
 
     void dialogFrame()

@@ -24,7 +24,7 @@
 #endif
 
 namespace {
-QString title;
+QString programTitle;
 
 // Before Qt starts: a closed standard stream would be taken by the next file opened, the display
 // connection say, and a warning would be written into it; a gone reader of standard error would end
@@ -200,12 +200,12 @@ TApplication::TApplication(char *programName, const QSize &mainFormClientSize)
 #ifdef Q_OS_WIN
     // Windows gives argv[0] in the ANSI code page, which cannot hold every file name; Qt takes
     // the program's path from the wide module name.
-    title = applicationTitle(applicationFilePath());
+    programTitle = applicationTitle(applicationFilePath());
 #else
-    title = applicationTitle(QFile::decodeName(programName));
+    programTitle = applicationTitle(QFile::decodeName(programName));
 #endif
-    setApplicationName(title);
-    setMessageBoxCaption(title);
+    setApplicationName(programTitle);
+    setMessageBoxCaption(programTitle);
     // Wayland docks find the icon through the installed desktop entry of this name, which is
     // the package's AppStream component id.
     setDesktopFileName(QStringLiteral("invalid.phystest.phystest"));
@@ -222,9 +222,9 @@ TApplication::TApplication(char *programName, const QSize &mainFormClientSize)
     installAccessibility();
 }
 
-QString TApplication::Title()
+QString TApplication::title()
 {
-    return title;
+    return programTitle;
 }
 
 bool TApplication::notify(QObject *receiver, QEvent *event)

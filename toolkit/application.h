@@ -26,9 +26,9 @@ public:
     explicit TApplication(char *programName, const QSize &mainFormClientSize = {});
 
     // The title by the executable-name rule; caption of every message box.
-    static QString Title();
+    static QString title();
     // The first form created; closing it ends the application.
-    static TForm *MainForm() { return TForm::mainForm(); }
+    static TForm *mainForm() { return TForm::mainForm(); }
 
     bool notify(QObject *receiver, QEvent *event) override;
 };

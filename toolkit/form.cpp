@@ -3,6 +3,7 @@
 #include "screencentre.h"
 #include "waylandframe.h"
 #include "wincontrol.h"
+#include "x11frame.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -55,16 +56,24 @@ void TForm::setVisible(bool visible)
             centreOnScreen(this);
         undoMinimiseOnWayland(this);
         undoMaximiseOnWayland(this);
+        undoShadeOnX11(this);
     }
     QWidget::setVisible(visible);
 }
 
 void TForm::changeEvent(QEvent *event)
 {
-    // Some window managers still offer minimise and maximise; the frame has neither.
+    // Some window managers still offer minimise and maximise; the frame has neither. Some
+    // (muffin) keep a window minimised after it is restored until it is activated, too.
     if (event->type() == QEvent::WindowStateChange &&
-        (windowState() & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen)))
-        QTimer::singleShot(0, this, [this] { setWindowState(Qt::WindowNoState); });
+        (windowState() & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen))) {
+        const bool minimised = windowState() & Qt::WindowMinimized;
+        QTimer::singleShot(0, this, [this, minimised] {
+            setWindowState(Qt::WindowNoState);
+            if (minimised)
+                activateWindow();
+        });
+    }
     QWidget::changeEvent(event);
 }
 

@@ -4,6 +4,8 @@
 
 #include <QPlainTextEdit>
 
+// A multi-line text box that the person may edit: words wrap at its width, no scroll bars, and
+// Tab leaves it.
 class TMemo : public TWinControl<QPlainTextEdit>
 {
     Q_OBJECT

@@ -21,7 +21,8 @@ enum class FocusAfter
 
 // The modal message box: the text wrapped to at most half the screen's width, the application
 // title as caption, one "OK" that is default and cancel, centred on the screen. Returns once
-// the box is dismissed, with the previous window active again.
+// the box is dismissed and the previous window is active again, or after half a second if the
+// window manager has not activated it by then.
 void ShowMessage(const QString &text, MessageKind kind = MessageKind::Plain,
                  FocusAfter focus = FocusAfter::Previous);
 

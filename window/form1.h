@@ -27,6 +27,9 @@ public:
     // At 96 pixels per inch; fixed.
     static constexpr QSize ClientSize{755, 492};
 
+    // The controls and the handlers in the window's described declaration order, which is not
+    // the creation order (see frame.cpp).
+
     TRadioButton *RadioButton1;
     TRadioButton *RadioButton2;
     TRadioButton *RadioButton3;

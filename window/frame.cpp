@@ -52,17 +52,6 @@ void TForm1::makeExitButton()
     onClick(Button21, this, &TForm1::Button21Click);
 }
 
-std::array<TRadioButton *, 5> TForm1::radioButtons() const
-{
-    return {RadioButton1, RadioButton2, RadioButton3, RadioButton4, RadioButton5};
-}
-
-std::array<TButton *, 10> TForm1::nextButtons() const
-{
-    return {Button1, Button2, Button3, Button4, Button5,
-            Button6, Button7, Button8, Button9, Button10};
-}
-
 void TForm1::Button21Click(TObject *)
 {
     close();

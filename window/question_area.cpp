@@ -43,6 +43,17 @@ void TForm1::makeOptionsAndNextButtons()
     }
 }
 
+std::array<TRadioButton *, 5> TForm1::radioButtons() const
+{
+    return {RadioButton1, RadioButton2, RadioButton3, RadioButton4, RadioButton5};
+}
+
+std::array<TButton *, 10> TForm1::nextButtons() const
+{
+    return {Button1, Button2, Button3, Button4, Button5,
+            Button6, Button7, Button8, Button9, Button10};
+}
+
 void TForm1::makeStem()
 {
     Memo1 = makeControl<TMemo>(this, QStringLiteral("Memo1"), {64, 48, 601, 89});
@@ -90,6 +101,8 @@ void TForm1::Button9Click(TObject *Sender)
 {
     nextButtonClick(Sender);
 }
+// Button10Click, the tenth, scores the last question and puts the result view in the question
+// area's place: it is in result_view.cpp.
 
 void TForm1::scoreSelectedOption()
 {

@@ -1,7 +1,7 @@
 """What the end-to-end scripts know of phystest's window and the helpers they share for its
 message boxes and its picture. The window's controls and the questions come from the program's
 own code: the test-support program named by PHYSTEST_WINDOW_TABLE, which CTest sets, makes the
-window offscreen and prints them."""
+window offscreen and prints them with the questions and the registration's message."""
 
 import json
 import os
@@ -24,6 +24,7 @@ def _read_window():
 _WINDOW = _read_window()
 CONTROLS = {c["name"]: c for c in _WINDOW["controls"]}  # in creation order
 QUESTIONS = _WINDOW["questions"]  # "stem", "options", "right" (1 to 5), "wrong": its message
+MISSING_NAMES = _WINDOW["missingNames"]  # the registration's message
 
 TITLE = _WINDOW["title"]
 WM_CLASS = ("phystest", "phystest")

@@ -27,7 +27,7 @@ import unittest
 sys.dont_write_bytecode = True  # runs from the source tree; leave no __pycache__ there
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from atspibus import become_subreaper, reap_orphans, start_buses, start_daemon  # noqa: E402
-from phystestwindow import QUESTIONS, STEM_1, STEM_2, TITLE, WM_CLASS  # noqa: E402
+from phystestwindow import MISSING_NAMES, QUESTIONS, STEM_1, STEM_2, TITLE, WM_CLASS  # noqa: E402
 from xsession import Program, XServer, end_process, wait_until  # noqa: E402
 
 PHYSTEST = None  # set from the command line
@@ -312,7 +312,7 @@ class OrcaTest(unittest.TestCase):
         self.step("type, Tab to the first name", [Typed("Ivanov"), "Tab"], "Имя")
         self.step("type, Tab to the patronymic", [Typed("Ivan"), "Tab"], "Отчество")
         self.step("Tab to OK", ["Tab"], "ОК")
-        self.step("Space: refused", ["space"], "alert", "OK", once=("Вы не заполняли все поля",))
+        self.step("Space: refused", ["space"], "alert", "OK", once=(MISSING_NAMES,))
         self.step("Return: the box goes", ["Return"], "ОК")
         self.step("Shift+Tab to the patronymic", [("Tab", "Shift_L")], "Отчество")
         self.step("type, Tab to OK", [Typed("Ivanovich"), "Tab"], "ОК")

@@ -4,7 +4,11 @@
 #include "questionbank.h"
 #include "testrun.h"
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QTest>
 
 #include <memory>
@@ -16,6 +20,22 @@ inline QString stemOf(int number)
     for (const std::string &line : phystest::questionAt(number).stemLines)
         lines << QString::fromStdString(line);
     return lines.join(u'\n');
+}
+
+// The text a control shows, as it was given to it, whichever widget class it is.
+inline QString captionOf(const QWidget *control)
+{
+    if (const auto *label = qobject_cast<const TLabel *>(control))
+        return label->caption();
+    if (const auto *label = qobject_cast<const QLabel *>(control))
+        return label->text();
+    if (const auto *button = qobject_cast<const QAbstractButton *>(control))
+        return button->text();
+    if (const auto *edit = qobject_cast<const QLineEdit *>(control))
+        return edit->text();
+    if (const auto *memo = qobject_cast<const QPlainTextEdit *>(control))
+        return memo->toPlainText();
+    return {};
 }
 
 // Where a person clicks option k: by its left end, which the registration panel never covers.

@@ -12,7 +12,7 @@
 
 namespace {
 
-QString captionOf(const QWidget *control)
+QString displayedCaptionOf(const QWidget *control)
 {
     if (const auto *label = qobject_cast<const TLabel *>(control))
         return label->displayedCaption();
@@ -34,7 +34,7 @@ void addControls(QJsonArray &table, const QWidget *parent, const TForm1 &form)
             {"kind", control->metaObject()->className()},
             {"rect", QJsonArray{bounds.x(), bounds.y(), bounds.width(), bounds.height()}},
             {"shown", control->isVisibleTo(&form)},
-            {"caption", captionOf(control)},
+            {"caption", displayedCaptionOf(control)},
         });
         if (qobject_cast<const TPanel *>(control))
             addControls(table, control, form);
@@ -73,6 +73,7 @@ int main(int, char *argv[])
         {"client", QJsonArray{form.width(), form.height()}},
         {"controls", controls},
         {"questions", questions()},
+        {"missingNames", QString::fromUtf8(phystest::missingNamesMessage)},
     };
     const QByteArray json = QJsonDocument(window).toJson();
     return std::fwrite(json.data(), 1, json.size(), stdout) == std::size_t(json.size()) ? 0 : 1;
