@@ -16,7 +16,7 @@ import unittest
 sys.dont_write_bytecode = True  # runs from the source tree; leave no __pycache__ there
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from atspibus import become_subreaper, reap_orphans, start_buses  # noqa: E402
-from phystestwindow import (CONTROLS, FIELDS, NEXT, OK, OPTIONS_1, QUESTIONS, STEM_1,  # noqa: E402
+from phystestwindow import (CLIENT, CONTROLS, FIELDS, NEXT, OK, OPTIONS_1, QUESTIONS, STEM_1,  # noqa: E402
                             STEM_2, TITLE, WM_CLASS, WRONG_1, option, shown_captions)
 from xsession import Program, XServer, wait_until  # noqa: E402
 from Xlib import Xatom  # noqa: E402
@@ -38,6 +38,7 @@ LABELS = shown_captions("TLabel")
 BUTTONS = shown_captions("TButton", "TBitBtn")
 
 EVENTS = []  # texts announced to the client, oldest first
+NAMES = ("Ivanov", "Petr", "Ilich")
 
 
 def setUpModule():
@@ -114,7 +115,9 @@ def dump(node, depth=0):
     return lines
 
 
-class AtspiTest(unittest.TestCase):
+class ReaderCase(unittest.TestCase):
+    """A started program and the client's view of it."""
+
     def setUp(self):
         self.start()
 
@@ -166,6 +169,37 @@ class AtspiTest(unittest.TestCase):
     def of_role(self, nodes, *roles):
         return [n for n in nodes if n.getRole() in roles]
 
+    def controls(self):
+        """The window's controls by name, hidden ones too: the client lists a container's
+        children in the order the window table has them."""
+        self.application.clear_cache()
+        found = {}
+        for parent, node in (("Form1", self.window()),):
+            pending = [(parent, node)]
+            while pending:
+                parent, node = pending.pop()
+                names = [c["name"] for c in CONTROLS.values() if c["parent"] == parent]
+                for name, child in zip(names, children(node)):
+                    found[name] = child
+                    if CONTROLS[name]["kind"] == "TPanel":
+                        pending.append((name, child))
+        return found
+
+    def type_names(self, names=NAMES):
+        for n, (field, name) in enumerate(zip(FIELDS, names), 1):
+            self.app.click(*field)
+            time.sleep(0.3)
+            self.server.type_text(name)
+            wait_for(lambda: text_of(self.controls()[f"Edit{n}"]) == name, f"{name} typed")
+
+    def close_and_expect_0(self):
+        """The accessibility bridge must let the program end cleanly."""
+        self.server.delete_window(self.app.main_window)
+        self.assertEqual(self.app.wait_exit(10), 0, self.app.output())
+
+
+
+class AtspiTest(ReaderCase):
     def test_start_state_reads_as_shown(self):
         app = self.application
         nodes = self.reread()
@@ -230,11 +264,6 @@ class AtspiTest(unittest.TestCase):
         self.assertEqual(text_of(memo), STEM_2, self.tree())
         self.close_and_expect_0()
 
-    def close_and_expect_0(self):
-        """The accessibility bridge must let the program end cleanly."""
-        self.server.delete_window(self.app.main_window)
-        self.assertEqual(self.app.wait_exit(10), 0, self.app.output())
-
 
 def actions_of(node):
     """The names of the actions the object offers."""
@@ -264,28 +293,11 @@ TAKING_ACTIONS = {
     "question on show": QUESTION_AREA | {"Button2", "Button21"},
     "after the result": {"Button21"},
 }
-NAMES = ("Ivanov", "Petr", "Ilich")
 
 
-class ActionTest(AtspiTest):
+class ActionTest(ReaderCase):
     """Assistive technology acts on the window only as the mouse and the keys can: a hidden
     control and the window under a box take no action."""
-
-    def controls(self):
-        """The window's controls by name, hidden ones too: the client lists a container's
-        children in the order the window table has them."""
-        self.application.clear_cache()
-        found = {}
-        for parent, node in (("Form1", self.window()),):
-            pending = [(parent, node)]
-            while pending:
-                parent, node = pending.pop()
-                names = [c["name"] for c in CONTROLS.values() if c["parent"] == parent]
-                for name, child in zip(names, children(node)):
-                    found[name] = child
-                    if CONTROLS[name]["kind"] == "TPanel":
-                        pending.append((name, child))
-        return found
 
     def snapshot(self):
         """What a person or a client can tell of the window: every object shown with its
@@ -361,13 +373,6 @@ class ActionTest(AtspiTest):
         shown = {c: self.controls()[c].name for c in ("Label3", "Label6", "Label11")}
         return shown["Label3"], shown["Label6"], shown["Label11"]
 
-    def type_names(self, names=NAMES):
-        for n, (field, name) in enumerate(zip(FIELDS, names), 1):
-            self.app.click(*field)
-            time.sleep(0.3)
-            self.server.type_text(name)
-            wait_for(lambda: text_of(self.controls()[f"Edit{n}"]) == name, f"{name} typed")
-
     def test_each_state(self):
         self.check_state("panel up")
         self.app.click(*NEXT)  # nothing selected: the box names the right answer
@@ -418,6 +423,103 @@ class ActionTest(AtspiTest):
         heading = wait_for(lambda: showing(self.controls()["Label11"])
                            and self.controls()["Label11"].name, "the result")
         self.assertEqual(heading, "Результат тестирования -   ")
+
+
+class TextRequestTest(ReaderCase):
+    """A name field's text changes asked for by a client stay inside its text, whatever the
+    offsets and lengths, and each is done at once."""
+
+    def test_offsets_and_lengths_out_of_the_text(self):
+        self.type_names()
+        field = self.controls()["Edit1"]
+        editable = field.queryEditableText()
+        big = 2**31 - 1
+        cases = [  # the call, the text after it
+            (lambda: editable.insertText(20, "x", 1), "Ivanovx"),
+            (lambda: editable.insertText(10**6, "y", 1), "Ivanovxy"),
+            (lambda: editable.insertText(big, "z", 1), "Ivanovxyz"),
+            (lambda: editable.insertText(-5, "a", 1), "aIvanovxyz"),
+            (lambda: editable.insertText(1, "b", big), "abIvanovxyz"),
+            (lambda: editable.deleteText(9, big), "abIvanovx"),
+            (lambda: editable.deleteText(-big, 2), "Ivanovx"),
+            (lambda: editable.deleteText(big, 0), "Ivanovx"),
+            (lambda: editable.setTextContents("Sidorov"), "Sidorov"),
+        ]
+        for n, (call, expected) in enumerate(cases):
+            with self.subTest(case=n):
+                started = time.monotonic()
+                try:
+                    call()
+                except GLib.Error as e:
+                    self.fail(f"the call failed: {e}\n{self.app.output()}")
+                took = time.monotonic() - started
+                self.assertEqual(text_of(field), expected)
+                self.assertLess(took, 1.0)
+        self.assertTrue(self.app.running(), self.app.output())
+
+
+def drawn_at(x, y):
+    """The control drawn at x, y of the client area at start, by the window table: a
+    container's own above it, windowed controls above the labels and the picture, later ones
+    above earlier ones; None on the bare picture, which is decoration."""
+    def rank(item):
+        index, c = item
+        return (c["parent"] != "Form1", c["kind"] not in ("TLabel", "TImage"), index)
+    hits = [(i, c) for i, c in enumerate(CONTROLS.values()) if c["shown"]
+            and c["rect"][0] <= x < c["rect"][0] + c["rect"][2]
+            and c["rect"][1] <= y < c["rect"][1] + c["rect"][3]]
+    top = max(hits, key=rank)[1]["name"] if hits else None
+    return None if top == "Image1" else top
+
+
+class GeometryTest(ReaderCase):
+    """The rectangles a client reads are the ones drawn, at every scale a desktop sets, and
+    pointing at a control finds it, not the picture beneath."""
+
+    def setUp(self):
+        pass  # each case starts the program at its scale
+
+    def check_scale(self, scale):
+        x0, y0, width, height = self.server.geometry(self.app.main_window)
+        self.assertLessEqual(abs(width - CLIENT[0] * scale), 1)
+        self.assertLessEqual(abs(height - CLIENT[1] * scale), 1)
+        controls = self.controls()
+        for name, c in CONTROLS.items():
+            # The memo is read through Qt's own interface, which knows no scale and takes its
+            # inner viewport for a child.
+            if not c["shown"] or name == "Memo1":
+                continue
+            node = controls[name]
+            with self.subTest(scale=scale, control=name):
+                x, y, w, h = c["rect"]
+                extents = node.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+                got = (extents.x, extents.y, extents.width, extents.height)
+                drawn = (x0 + x * scale, y0 + y * scale, w * scale, h * scale)
+                self.assertTrue(all(abs(a - b) <= 2 for a, b in zip(got, drawn)),
+                                f"{name}: read {got}, drawn {tuple(map(round, drawn))}")
+                cx, cy = x + w // 2, y + h // 2
+                expected = drawn_at(cx, cy)
+                hit = self.window().queryComponent().getAccessibleAtPoint(
+                    round(x0 + cx * scale), round(y0 + cy * scale), pyatspi.DESKTOP_COORDS)
+                found = (hit.getRoleName(), hit.name) if hit else None
+                want = ((controls[expected].getRoleName(), controls[expected].name)
+                        if expected else None)
+                self.assertEqual(found, want, f"pointing at the centre of {name}")
+        self.close_and_expect_0()
+
+    def test_scale_factor(self):
+        for scale in (1, 1.25, 1.5, 2):
+            with self.subTest(set_by="QT_SCALE_FACTOR", scale=scale):
+                self.start(env={"QT_SCALE_FACTOR": str(scale)})
+                self.check_scale(scale)
+                self.doCleanups()
+
+    def test_xft_dpi(self):
+        for scale in (1.25, 1.5, 2):
+            with self.subTest(set_by="Xft.dpi", scale=scale):
+                self.start(resources=f"Xft.dpi:\t{round(96 * scale)}\n")
+                self.check_scale(scale)
+                self.doCleanups()
 
 
 if __name__ == "__main__":
