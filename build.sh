@@ -24,7 +24,7 @@ if [ "$mode" = test ]; then
     packages+=(qt6-base-private-dev xvfb xauth python3 python3-xlib strace at-spi2-core
         dbus-daemon python3-pyatspi desktop-file-utils appstream dpkg-dev file clang-format
         binutils-mingw-w64-x86-64 orca speech-dispatcher speech-dispatcher-espeak-ng openbox
-        valgrind fonts-dejavu-core fonts-wqy-microhei fonts-lohit-deva weston sway xwayland
+        dbus-x11 valgrind fonts-dejavu-core fonts-wqy-microhei fonts-lohit-deva weston sway xwayland
         qt6-wayland)
 fi
 missing=()

@@ -19,6 +19,8 @@
 
 #ifdef Q_OS_UNIX
 #include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #endif
 
 namespace {
@@ -100,6 +102,34 @@ public:
 };
 DestroyedWindowCloser destroyedWindowCloser;
 
+#if defined(Q_OS_UNIX) && !defined(Q_OS_DARWIN)
+// The user's bus where libdbus looks when no session bus is named: a socket of ours in the
+// runtime folder.
+bool hasUserBus()
+{
+    const QByteArray folder = qgetenv("XDG_RUNTIME_DIR");
+    struct stat bus;
+    return !folder.isEmpty() && stat((folder + "/bus").constData(), &bus) == 0 &&
+           S_ISSOCK(bus.st_mode) && bus.st_uid == getuid();
+}
+#endif
+
+// Without a session bus libdbus would start one for Qt's accessibility bridge, through
+// dbus-launch on X: a daemon that outlives the program and writes into the home folder. The
+// bridge is given an address that leads nowhere instead. A reader is reached through the
+// session bus only: Qt's bridge (6.4 to 6.8) signals a bus found on the X root window, or named
+// in AT_SPI_BUS_ADDRESS, before it listens for the signal.
+void keepFromStartingSessionBus()
+{
+#if defined(Q_OS_UNIX) && !defined(Q_OS_DARWIN)
+    if (!qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS") ||
+        !qEnvironmentVariableIsEmpty("AT_SPI_BUS_ADDRESS") ||
+        qEnvironmentVariableIsEmpty("DISPLAY") || hasUserBus())
+        return;
+    qputenv("DBUS_SESSION_BUS_ADDRESS", "disabled:");
+#endif
+}
+
 } // namespace
 
 QString applicationTitle(const QString &executablePath)
@@ -128,6 +158,7 @@ TPrivateArguments::TPrivateArguments(char *programName) : argv{programName, null
     QDir::setCurrent(QDir::rootPath());
     // The program uses no desktop portal; Qt is not to ask one, nor start one by asking.
     qputenv("QT_NO_XDG_DESKTOP_PORTAL", "1");
+    keepFromStartingSessionBus();
 
 #if defined(Q_OS_UNIX) && !defined(Q_OS_DARWIN)
     // The fixed frame and the box kept above its window are X11 notions that Wayland desktops

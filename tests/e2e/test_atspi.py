@@ -121,16 +121,15 @@ class ReaderCase(unittest.TestCase):
     def setUp(self):
         self.start()
 
-    def start(self, env=None, resources=None):
-        """Starts the program on a new X server, with X resources on its root window if given,
-        and waits until the client reads the whole window."""
+    def start(self, env=None, root=None):
+        """Starts the program on a new X server, with the given text properties on its root
+        window (X resources, say), and waits until the client reads the whole window."""
         self.server = XServer(1024, 768)
         self.addCleanup(self.server.close)
-        if resources:
-            x = self.server
-            x.root.change_property(x.atom("RESOURCE_MANAGER"), Xatom.STRING, 8,
-                                   resources.encode())
-            x.display.sync()
+        x = self.server
+        for name, text in (root or {}).items():
+            x.root.change_property(x.atom(name), Xatom.STRING, 8, text.encode())
+        x.display.sync()
         self.app = Program(self.server, [PHYSTEST], wm_class=WM_CLASS, env={
             "QT_LINUX_ACCESSIBILITY_ALWAYS_ON": "1", "QT_ACCESSIBILITY": "1", **(env or {})})
         self.addCleanup(self.app.close)
@@ -517,7 +516,7 @@ class GeometryTest(ReaderCase):
     def test_xft_dpi(self):
         for scale in (1.25, 1.5, 2):
             with self.subTest(set_by="Xft.dpi", scale=scale):
-                self.start(resources=f"Xft.dpi:\t{round(96 * scale)}\n")
+                self.start(root={"RESOURCE_MANAGER": f"Xft.dpi:\t{round(96 * scale)}\n"})
                 self.check_scale(scale)
                 self.doCleanups()
 
