@@ -19,7 +19,7 @@ esac
 # end-to-end runs, a screen reader with its speech and a window manager, Wayland compositors with
 # XWayland and Qt's Wayland platform, fonts of other scripts, and the validators and packaging
 # tools.
-packages=(cmake g++ make qt6-base-dev libgl-dev libxcb1-dev)
+packages=(cmake g++ make qt6-base-dev qt6-translations-l10n libgl-dev libxcb1-dev)
 if [ "$mode" = test ]; then
     packages+=(qt6-base-private-dev xvfb xauth python3 python3-xlib strace at-spi2-core
         dbus-daemon python3-pyatspi desktop-file-utils appstream dpkg-dev file clang-format

@@ -7,7 +7,9 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QFontDatabase>
+#include <QLocale>
 #include <QResource>
+#include <QTranslator>
 #include <QWidget>
 
 #include <csignal>
@@ -194,6 +196,12 @@ TApplication::TApplication(char *programName)
             reinterpret_cast<const char *>(resource.data()), qsizetype(resource.size())));
     }
     installAccessibility();
+    // The standard menus of the text fields follow the desktop's language; the window's own
+    // texts are fixed and never translated.
+    auto *translator = new QTranslator(this);
+    if (translator->load(QLocale(), QStringLiteral("qtbase"), QStringLiteral("_"),
+                         QStringLiteral(":/translations")))
+        installTranslator(translator);
 }
 
 QString TApplication::Title()
