@@ -433,6 +433,9 @@ class TextRequestTest(ReaderCase):
         field = self.controls()["Edit1"]
         editable = field.queryEditableText()
         big = 2**31 - 1
+        # Qt's bridge stretches an inserted text to the length given before the field sees it;
+        # under AddressSanitizer those 4 GB take a second or so to allocate.
+        limit = 5.0 if "ASAN_OPTIONS" in os.environ else 1.0
         cases = [  # the call, the text after it
             (lambda: editable.insertText(20, "x", 1), "Ivanovx"),
             (lambda: editable.insertText(10**6, "y", 1), "Ivanovxy"),
@@ -453,7 +456,7 @@ class TextRequestTest(ReaderCase):
                     self.fail(f"the call failed: {e}\n{self.app.output()}")
                 took = time.monotonic() - started
                 self.assertEqual(text_of(field), expected)
-                self.assertLess(took, 1.0)
+                self.assertLess(took, limit)
         self.assertTrue(self.app.running(), self.app.output())
 
 
