@@ -226,7 +226,11 @@ private:
 
 QRect ControlAccessible::rect() const
 {
+    // A hidden control has no place, as Qt reports it: readers take two controls with the same
+    // role, name and place for one, and all ten next buttons lie at the same place.
     const QWidget *control = widget();
+    if (!control->isVisible())
+        return {};
     return toScreenPixels(QRect(control->mapToGlobal(QPoint()), control->size()), control);
 }
 
