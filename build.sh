@@ -3,14 +3,18 @@
 #   ./build.sh run    install what is missing, build, start phystest
 #   ./build.sh test   install what is missing, build, run every test headless, then again in
 #                     a build with the address and undefined-behaviour sanitizers
+#   ./build.sh package  install what is missing, build the Debian package into build/package
+#   ./build.sh windows  install what is missing, build a static Qt for Windows once per machine,
+#                     cross-build phystest.exe, its zip and its installer into build/windows,
+#                     and run them under Wine
 set -euo pipefail
 cd "$(dirname "$0")"
 
 mode=${1:-}
 case "$mode" in
-run | test) ;;
+run | test | package | windows) ;;
 *)
-    echo "usage: $0 run|test" >&2
+    echo "usage: $0 run|test|package|windows" >&2
     exit 2
     ;;
 esac
@@ -18,14 +22,24 @@ esac
 # Build tools, Qt 6 and the X client library; the tests also need an X server and its client library for the
 # end-to-end runs, a screen reader with its speech and a window manager, Wayland compositors with
 # XWayland and Qt's Wayland platform, fonts of other scripts, and the validators and packaging
-# tools.
+# tools. A package is made by CPack, which needs dpkg-dev's tools and file.
 packages=(cmake g++ make qt6-base-dev qt6-translations-l10n libgl-dev libxcb1-dev)
+if [ "$mode" = package ]; then
+    packages+=(dpkg-dev file)
+fi
 if [ "$mode" = test ]; then
     packages+=(qt6-base-private-dev xvfb xauth python3 python3-xlib strace at-spi2-core
-        dbus-daemon python3-pyatspi desktop-file-utils appstream dpkg-dev file clang-format
+        dbus-daemon python3-pyatspi desktop-file-utils appstream dpkg-dev file lintian git clang-format
         binutils-mingw-w64-x86-64 orca speech-dispatcher speech-dispatcher-espeak-ng openbox
         dbus-x11 valgrind fonts-dejavu-core fonts-wqy-microhei fonts-lohit-deva weston sway xwayland
         qt6-wayland)
+elif [ "$mode" = windows ]; then
+    # Debian's Qt source to build from (dpkg-source unpacks it) and its own Qt as the host Qt,
+    # the cross compilers, NSIS; Wine with its own fonts ("MS Sans Serif" among them), an X
+    # server and a window manager for the end-to-end run, which compares with the program
+    # built for Linux and so needs the test build's headers.
+    packages+=(qt6-base-private-dev dpkg-dev ninja-build g++-mingw-w64-x86-64-posix nsis wine
+        wine64 fonts-wine xvfb xauth python3 python3-xlib openbox)
 fi
 missing=()
 for p in "${packages[@]}"; do
@@ -40,6 +54,21 @@ if ((${#missing[@]})); then
 fi
 
 jobs=$(nproc)
+if [ "$mode" = package ]; then
+    # Built as Debian builds its packages, with the hardening flags dpkg-buildflags gives and
+    # the commit's time for every timestamp; the flags map this folder to ".", so that the same
+    # commit gives the same bytes wherever it is built.
+    export SOURCE_DATE_EPOCH=${SOURCE_DATE_EPOCH:-$(git log -1 --format=%ct)}
+    eval "$(DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --export=sh)"
+    cmake -S . -B build/package -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPHYSTEST_TESTS=OFF \
+        -DCMAKE_CXX_FLAGS="$CXXFLAGS $CPPFLAGS" -DCMAKE_EXE_LINKER_FLAGS="$LDFLAGS"
+    cmake --build build/package --parallel "$jobs"
+    cd build/package
+    exec cpack
+fi
+if [ "$mode" = windows ]; then
+    exec packaging/windows/build.sh "$jobs"
+fi
 # Running needs only the program: the tests' extra packages are not installed for it.
 tests=ON
 [ "$mode" = test ] || tests=OFF

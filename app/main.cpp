@@ -6,7 +6,7 @@ int main(int, char *argv[])
 {
     // The one run of the test exists before the window and outlives it.
     phystest::TestRun run;
-    TApplication application(argv[0]);
+    TApplication application(argv[0], TForm1::ClientSize);
     TForm1 form1(run);
     // The window's own icon, decoded once, is the application's too.
     application.setWindowIcon(form1.windowIcon());

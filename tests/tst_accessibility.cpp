@@ -119,7 +119,9 @@ QStringList questionArea(int number)
     QStringList shown;
     for (const std::string &option : phystest::questionAt(number).options)
         shown << QStringLiteral("option: ") + QString::fromStdString(option);
-    return shown + QStringList{"button: Далее  >>", "button: Выход", "edit: "};
+    // The memo is named by the question it holds.
+    return shown + QStringList{"button: Далее  >>", "button: Выход",
+                               QStringLiteral("edit: Вопрос %1 из 10").arg(number)};
 }
 
 const QStringList resultView{"button: Выход"};
@@ -230,6 +232,44 @@ private slots:
         QCOMPARE(announcedTexts().last(),
                  QStringLiteral("Результат тестирования -. Из 10 предложенных вопросов вы "
                                 "ответили на 0. Ваша оценка - 2"));
+    }
+
+    // When a control gives the focus up for none, readers are told that the window has it, after
+    // Qt's own word about the control, and the window reads as focused.
+    void focusLeftToTheWindow()
+    {
+        const auto lastFocus = [] {
+            const auto found = std::find_if(raised.rbegin(), raised.rend(), [](const Raised &r) {
+                return r.type == QAccessible::Focus;
+            });
+            return found == raised.rend() ? nullptr : found->object;
+        };
+        QAccessibleInterface *window = QAccessible::queryAccessibleInterface(form.get());
+        QVERIFY(!window->state().focused);
+        form->Edit1->setText(QStringLiteral("A"));
+        form->Edit2->setText(QStringLiteral("B"));
+        form->Edit3->setText(QStringLiteral("C"));
+        driver.click(form->Button11);
+        QVERIFY(!form->Panel1->isVisible());
+        QCOMPARE(lastFocus(), form.get());
+        QVERIFY(window->state().focused);
+
+        driver.key(Qt::Key_Tab);
+        QCOMPARE(lastFocus(), form->Button1);
+        QVERIFY(!window->state().focused);
+        form->RadioButton4->setChecked(true); // the right answer: no box
+        driver.key(Qt::Key_Return);
+        QCOMPARE(form->Memo1->accessibleName(), QStringLiteral("Вопрос 2 из 10"));
+        QCOMPARE(lastFocus(), form.get());
+        QVERIFY(window->state().focused);
+    }
+
+    // Question 1 is read from the window's description when it comes up, and only then.
+    void startDescriptionReadOnce()
+    {
+        QVERIFY(!form->accessibleDescription().isEmpty());
+        driver.key(Qt::Key_Tab);
+        QVERIFY(form->accessibleDescription().isEmpty());
     }
 
     void theBoxReadsAsAnAlert()

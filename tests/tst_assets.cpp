@@ -58,6 +58,8 @@ private slots:
     void backgroundIsBaselineJfifColourJpeg();
     void iconFileIsOne32x32ImageInTheStandard16Colours();
     void iconDecodesToATransparentYellowFace();
+    void largerIconsAreThePictureInSquaresOfPixels_data();
+    void largerIconsAreThePictureInSquaresOfPixels();
 
 private:
     QTemporaryDir generated;
@@ -76,7 +78,8 @@ void TestAssets::initTestCase()
 void TestAssets::generatorReproducesCommittedFile_data()
 {
     QTest::addColumn<QString>("name");
-    for (const char *name : {"background.jpg", "phystest.ico", "phystest.png"})
+    for (const char *name :
+         {"background.jpg", "phystest.ico", "phystest.png", "phystest-64.png", "phystest-128.png"})
         QTest::newRow(name) << QString::fromLatin1(name);
 }
 
@@ -213,6 +216,30 @@ void TestAssets::iconDecodesToATransparentYellowFace()
         }
     const QSet<QRgb> face{0u, qRgb(0, 0, 0), qRgb(255, 255, 0), qRgb(255, 0, 0)};
     QCOMPARE(colours, face);
+}
+
+void TestAssets::largerIconsAreThePictureInSquaresOfPixels_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("size");
+    QTest::newRow("64") << "phystest-64.png" << 64;
+    QTest::newRow("128") << "phystest-128.png" << 128;
+}
+
+void TestAssets::largerIconsAreThePictureInSquaresOfPixels()
+{
+    QFETCH(QString, name);
+    QFETCH(int, size);
+    const QImage small =
+        QImage::fromData(committed("phystest.png"), "PNG").convertToFormat(QImage::Format_ARGB32);
+    const QImage large =
+        QImage::fromData(committed(name), "PNG").convertToFormat(QImage::Format_ARGB32);
+    QCOMPARE(large.size(), QSize(size, size));
+    const int scale = size / 32;
+    for (int y = 0; y < size; ++y)
+        for (int x = 0; x < size; ++x)
+            QVERIFY2(large.pixel(x, y) == small.pixel(x / scale, y / scale),
+                     qPrintable(QStringLiteral("differs at %1,%2").arg(x).arg(y)));
 }
 
 QTEST_GUILESS_MAIN(TestAssets)

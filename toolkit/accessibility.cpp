@@ -5,6 +5,7 @@
 #include "image.h"
 #include "label.h"
 #include "panel.h"
+#include "readerview.h"
 
 #include <QAccessible>
 #include <QDialog>
@@ -82,7 +83,7 @@ QAccessibleInterface *controlAccessible(const QString &, QObject *object)
         return new ControlAccessible(panel, QAccessible::Grouping);
     // Qt reports a plain top-level widget as a filler, which readers don't take for a window.
     if (auto *form = dynamic_cast<TForm *>(object))
-        return new ControlAccessible(form, QAccessible::Window);
+        return windowAccessible(form);
     // The only dialog of the toolkit is the message box.
     if (auto *box = qobject_cast<QDialog *>(object))
         return new ControlAccessible(box, QAccessible::AlertMessage);
@@ -98,6 +99,7 @@ QAccessibleInterface *controlAccessible(const QString &, QObject *object)
 void installAccessibility()
 {
     QAccessible::installFactory(controlAccessible);
+    keepReadersViewCurrent();
 }
 
 #if QT_VERSION < QT_VERSION_CHECK(6, 8, 0)
@@ -122,6 +124,7 @@ void announce(QWidget *source, const QString &text)
             new StartAnnouncer(window);
 #endif
         window->setAccessibleDescription(text);
+        dropDescriptionWhenLeft(window);
         return;
     }
     if (!window->accessibleDescription().isEmpty())

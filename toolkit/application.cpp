@@ -1,6 +1,7 @@
 #include "application.h"
 
 #include "accessibility.h"
+#include "screenfit.h"
 #include "showmessage.h"
 
 #include <QAbstractNativeEventFilter>
@@ -17,6 +18,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <optional>
 #include <utility>
 
 #ifdef Q_OS_UNIX
@@ -72,13 +74,57 @@ void holdPlatformMessages(const char *programName)
     releasedHandler = qInstallMessageHandler(holdMessage);
 }
 
+#if defined(Q_OS_UNIX) && !defined(Q_OS_DARWIN) && QT_VERSION < QT_VERSION_CHECK(6, 8, 0)
+// Qt 6.4 looks in the session's runtime directory as it starts, only to see whether it runs in a
+// Flatpak. Without one, outside a login session, it would make /tmp/runtime-USER in its stead and
+// say so. For that start its temporary folder is one in which nothing can be made, so nothing
+// is, and what it says about that stand-in is not passed on. Qt 6.8 looks for no such folder.
+const char runtimeStandIn[] = "/dev/null/runtime-";
+bool temporaryFolderSetAside = false;
+std::optional<QByteArray> userTemporaryFolder;
+
+void keepQtFromMakingARuntimeDirectory()
+{
+    if (!qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR"))
+        return;
+    temporaryFolderSetAside = true;
+    if (qEnvironmentVariableIsSet("TMPDIR"))
+        userTemporaryFolder = qgetenv("TMPDIR");
+    qputenv("TMPDIR", "/dev/null");
+}
+
+void restoreTemporaryFolder()
+{
+    if (!temporaryFolderSetAside)
+        return;
+    if (userTemporaryFolder)
+        qputenv("TMPDIR", *userTemporaryFolder);
+    else
+        qunsetenv("TMPDIR");
+}
+
+bool aboutRuntimeStandIn(const QString &text)
+{
+    return temporaryFolderSetAside && text.contains(QLatin1String(runtimeStandIn));
+}
+#else
+void keepQtFromMakingARuntimeDirectory() {}
+void restoreTemporaryFolder() {}
+bool aboutRuntimeStandIn(const QString &)
+{
+    return false;
+}
+#endif
+
 void releasePlatformMessages()
 {
+    restoreTemporaryFolder();
     qInstallMessageHandler(releasedHandler);
     for (const HeldMessage &message : std::exchange(heldMessages, {}))
-        releasedHandler(message.type,
-                        QMessageLogContext(nullptr, 0, nullptr, message.category.constData()),
-                        message.text);
+        if (!aboutRuntimeStandIn(message.text))
+            releasedHandler(message.type,
+                            QMessageLogContext(nullptr, 0, nullptr, message.category.constData()),
+                            message.text);
 }
 
 // Another X client may destroy a window of ours, and Qt would go on as if it were there: it
@@ -145,7 +191,8 @@ QString applicationTitle(const QString &executablePath)
     return name.left(first) + name.mid(first).toLower();
 }
 
-TPrivateArguments::TPrivateArguments(char *programName) : argv{programName, nullptr}
+TPrivateArguments::TPrivateArguments(char *programName, const QSize &mainFormClientSize)
+    : argv{programName, nullptr}
 {
     openStandardStreams();
     holdPlatformMessages(programName);
@@ -160,6 +207,7 @@ TPrivateArguments::TPrivateArguments(char *programName) : argv{programName, null
     QDir::setCurrent(QDir::rootPath());
     // The program uses no desktop portal; Qt is not to ask one, nor start one by asking.
     qputenv("QT_NO_XDG_DESKTOP_PORTAL", "1");
+    keepQtFromMakingARuntimeDirectory();
     keepFromStartingSessionBus();
 
 #if defined(Q_OS_UNIX) && !defined(Q_OS_DARWIN)
@@ -170,21 +218,30 @@ TPrivateArguments::TPrivateArguments(char *programName) : argv{programName, null
         qputenv("QT_QPA_PLATFORM",
                 qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") ? "xcb" : "xcb;wayland");
 #endif
+    if (mainFormClientSize.isValid())
+        fitScaleToScreen(mainFormClientSize);
 }
 
-TApplication::TApplication(char *programName)
-    : TPrivateArguments(programName), QApplication(argc, argv)
+TApplication::TApplication(char *programName, const QSize &mainFormClientSize)
+    : TPrivateArguments(programName, mainFormClientSize), QApplication(argc, argv)
 {
     releasePlatformMessages();
     installNativeEventFilter(&destroyedWindowCloser);
     // The title must be known before the first window is created: X11 fixes the window
     // class from it then. Qt puts the file name in place of an empty one, which the class
     // needs, but the box captions are to be empty then.
+#ifdef Q_OS_WIN
+    // Windows gives argv[0] in the ANSI code page, which cannot hold every file name; Qt takes
+    // the program's path from the wide module name.
+    title = applicationTitle(applicationFilePath());
+#else
     title = applicationTitle(QFile::decodeName(programName));
+#endif
     setApplicationName(title);
     setMessageBoxCaption(title);
-    // Wayland docks find the icon through the installed desktop entry of this name.
-    setDesktopFileName(QStringLiteral("phystest"));
+    // Wayland docks find the icon through the installed desktop entry of this name, which is
+    // the package's AppStream component id.
+    setDesktopFileName(QStringLiteral("invalid.phystest.phystest"));
     setQuitOnLastWindowClosed(false);
     // The faces are stored uncompressed and handed over where they lie in the program's
     // image: no copy on the heap, and FreeType reads them from there, not again by name.

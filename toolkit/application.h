@@ -12,7 +12,8 @@
 // constructed, which keeps a reference to argc.
 struct TPrivateArguments
 {
-    explicit TPrivateArguments(char *programName);
+    // A main form of this client size, if given, is to fit the screen (fitScaleToScreen).
+    TPrivateArguments(char *programName, const QSize &mainFormClientSize);
     int argc = 1;
     char *argv[2];
 };
@@ -22,7 +23,7 @@ struct TPrivateArguments
 class TApplication : private TPrivateArguments, public QApplication
 {
 public:
-    explicit TApplication(char *programName);
+    explicit TApplication(char *programName, const QSize &mainFormClientSize = {});
 
     // The title by the executable-name rule; caption of every message box.
     static QString Title();

@@ -32,8 +32,13 @@ TForm *TForm::mainForm()
 
 void TForm::setDialogFrame(const QSize &clientSize)
 {
-    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                   Qt::WindowCloseButtonHint);
+    Qt::WindowFlags flags =
+        Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+#ifdef Q_OS_WIN
+    // Else Qt gives every frame a sizing border, even a window of fixed size.
+    flags |= Qt::MSWindowsFixedSizeDialogHint;
+#endif
+    setWindowFlags(flags);
     setFixedSize(clientSize);
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "readerview.h"
+
 #include <QApplication>
 #include <QKeyEvent>
 #include <QWidget>
@@ -42,8 +44,10 @@ public:
     {
         if (!visible) {
             QWidget *focused = QApplication::focusWidget();
-            if (focused && (focused == this || this->isAncestorOf(focused)))
+            if (focused && (focused == this || this->isAncestorOf(focused))) {
                 focused->clearFocus();
+                reportFocusOnWindow(this->window());
+            }
         }
         QtWidget::setVisible(visible);
     }

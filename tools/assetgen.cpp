@@ -1,6 +1,6 @@
-// assetgen OUTDIR: draws the program's pictures and writes background.jpg, phystest.ico and
-// phystest.png into OUTDIR. Everything is computed from fixed numbers, so two runs on the same
-// libraries give byte-identical files.
+// assetgen OUTDIR: draws the program's pictures and writes background.jpg, phystest.ico,
+// phystest.png and the larger icons phystest-64.png and phystest-128.png into OUTDIR. Everything is
+// computed from fixed numbers, so two runs on the same libraries give byte-identical files.
 
 #include <QByteArray>
 #include <QColor>
@@ -565,6 +565,16 @@ QImage iconImage()
     return img;
 }
 
+// The 32 x 32 picture with each pixel made a square of pixels, for software centres that show
+// no icon smaller than 64 x 64.
+QImage largerIcon(int size)
+{
+    QImage img = iconImage().scaled(size, size, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+    img.setDotsPerMeterX(dotsPerMeter);
+    img.setDotsPerMeterY(dotsPerMeter);
+    return img;
+}
+
 // ---------------------------------------------------------------------------------------------
 
 bool writeImage(const QImage &img, const QString &path, const char *format, int quality)
@@ -600,6 +610,8 @@ int main(int argc, char **argv)
     const QString dir = QString::fromLocal8Bit(argv[1]);
     const bool ok = writeImage(drawBackground(), dir + "/background.jpg", "jpg", jpegQuality) &&
                     writeBytes(iconIco(), dir + "/phystest.ico") &&
-                    writeImage(iconImage(), dir + "/phystest.png", "png", -1);
+                    writeImage(iconImage(), dir + "/phystest.png", "png", -1) &&
+                    writeImage(largerIcon(64), dir + "/phystest-64.png", "png", -1) &&
+                    writeImage(largerIcon(128), dir + "/phystest-128.png", "png", -1);
     return ok ? 0 : 1;
 }

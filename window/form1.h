@@ -24,6 +24,9 @@ class TForm1 : public TForm
 public:
     explicit TForm1(phystest::TestRun &run);
 
+    // At 96 pixels per inch; fixed.
+    static constexpr QSize ClientSize{755, 492};
+
     TRadioButton *RadioButton1;
     TRadioButton *RadioButton2;
     TRadioButton *RadioButton3;

@@ -17,7 +17,7 @@ TForm1::TForm1(phystest::TestRun &run) : m_run(run)
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Тест"));
     setWindowIcon(QIcon(QStringLiteral(":/phystest.ico")));
-    setDialogFrame({755, 492});
+    setDialogFrame(ClientSize);
     setScreenCentred();
     setFont(screenFont(windowFace, -11));
     QPalette background = palette();

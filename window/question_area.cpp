@@ -134,8 +134,11 @@ void TForm1::showQuestion(const phystest::Question &question)
     // Clearing the selection is the hidden BitBtn1's handler; a click runs it, so that an
     // error in it is reported as any handler's is.
     BitBtn1->click();
-    announce(Memo1,
-             QStringLiteral("Вопрос %1 из 10. ").arg(question.number) + Memo1->toPlainText());
+    // A reader reaching the box is told which question it holds, and reads from its start.
+    const QString holds = QStringLiteral("Вопрос %1 из 10").arg(question.number);
+    Memo1->setAccessibleName(holds);
+    Memo1->moveCursor(QTextCursor::Start);
+    announce(Memo1, holds + QStringLiteral(". ") + Memo1->toPlainText());
 }
 
 void TForm1::BitBtn1Click(TObject *)

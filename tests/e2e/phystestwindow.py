@@ -27,6 +27,8 @@ QUESTIONS = _WINDOW["questions"]  # "stem", "options", "right" (1 to 5), "wrong"
 
 TITLE = _WINDOW["title"]
 WM_CLASS = ("phystest", "phystest")
+# The name of the installed desktop entry, which a Wayland window gives as its app id.
+DESKTOP_ID = "invalid.phystest.phystest"
 CLIENT = tuple(_WINDOW["client"])
 SCREEN = (1024, 768)  # the X screen the scripts start it on
 

@@ -121,10 +121,10 @@ class ReaderCase(unittest.TestCase):
     def setUp(self):
         self.start()
 
-    def start(self, env=None, root=None):
+    def start(self, env=None, root=None, screen=(1024, 768)):
         """Starts the program on a new X server, with the given text properties on its root
         window (X resources, say), and waits until the client reads the whole window."""
-        self.server = XServer(1024, 768)
+        self.server = XServer(*screen)
         self.addCleanup(self.server.close)
         x = self.server
         for name, text in (root or {}).items():
@@ -219,10 +219,11 @@ class AtspiTest(ReaderCase):
             buttons = self.of_role(nodes, pyatspi.ROLE_PUSH_BUTTON)
             self.assertEqual([n.name for n in buttons], BUTTONS, tree)
         with self.subTest("texts"):
-            # The memo first, then the registration entries, all read through the Text interface.
+            # The memo first, named by the question it holds, then the registration entries, all
+            # read through the Text interface.
             texts = self.of_role(nodes, pyatspi.ROLE_TEXT, pyatspi.ROLE_ENTRY)
             self.assertEqual([(n.name, text_of(n)) for n in texts],
-                             [("", STEM_1), ("Фамилия", ""), ("Имя", ""), ("Отчество", "")], tree)
+                             [("Вопрос 1 из 10", STEM_1), ("Фамилия", ""), ("Имя", ""), ("Отчество", "")], tree)
         self.close_and_expect_0()
 
     def test_wrong_answer_box_then_next_question_announced(self):
@@ -474,6 +475,10 @@ def drawn_at(x, y):
     return None if top == "Image1" else top
 
 
+# A screen on which the window fits at every scale, so that the scale asked for is the one used.
+ROOMY = (2560, 1600)
+
+
 class GeometryTest(ReaderCase):
     """The rectangles a client reads are the ones drawn, at every scale a desktop sets, and
     pointing at a control finds it, not the picture beneath."""
@@ -512,14 +517,15 @@ class GeometryTest(ReaderCase):
     def test_scale_factor(self):
         for scale in (1, 1.25, 1.5, 2):
             with self.subTest(set_by="QT_SCALE_FACTOR", scale=scale):
-                self.start(env={"QT_SCALE_FACTOR": str(scale)})
+                self.start(env={"QT_SCALE_FACTOR": str(scale)}, screen=ROOMY)
                 self.check_scale(scale)
                 self.doCleanups()
 
     def test_xft_dpi(self):
         for scale in (1.25, 1.5, 2):
             with self.subTest(set_by="Xft.dpi", scale=scale):
-                self.start(root={"RESOURCE_MANAGER": f"Xft.dpi:\t{round(96 * scale)}\n"})
+                self.start(root={"RESOURCE_MANAGER": f"Xft.dpi:\t{round(96 * scale)}\n"},
+                           screen=ROOMY)
                 self.check_scale(scale)
                 self.doCleanups()
 

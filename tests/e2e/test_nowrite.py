@@ -234,8 +234,9 @@ class TracedRun:
     """One traced run in a fresh tree of its own: a home, XDG directories and a current
     directory that hold only what is put there."""
 
-    def __init__(self, root):
+    def __init__(self, root, runtime_dir=True):
         self.root = root
+        self.runtime_dir = runtime_dir
         self.dirs = {}
         for name in ("home", "config", "cache", "data", "state", "runtime", "work", "bus"):
             self.dirs[name] = os.path.join(root, name)
@@ -251,9 +252,10 @@ class TracedRun:
     def env(self):
         d = self.dirs
         env = {name: None for name in UNSET}
+        # Outside a login session (su, cron, a bare xvfb-run) there is no runtime directory.
         env.update(HOME=d["home"], XDG_CONFIG_HOME=d["config"], XDG_CACHE_HOME=d["cache"],
                    XDG_DATA_HOME=d["data"], XDG_STATE_HOME=d["state"],
-                   XDG_RUNTIME_DIR=d["runtime"])
+                   XDG_RUNTIME_DIR=d["runtime"] if self.runtime_dir else None)
         # A desktop session offers a session bus, the system bus and a session manager; here
         # the session bus is a private one and the others lead nowhere, so any attempt to
         # use those shows as a failed connect.
@@ -325,10 +327,16 @@ class NoWriteTest(unittest.TestCase):
         self.assert_only_main_window(app, "a box after the last answer")
 
     def test_whole_test_touches_nothing_but_the_display(self):
+        self.traced_whole_test(runtime_dir=True)
+
+    def test_whole_test_without_a_runtime_directory(self):
+        self.traced_whole_test(runtime_dir=False)
+
+    def traced_whole_test(self, runtime_dir):
         self.assertTrue(shutil.which("strace"), "strace is not installed")
         root = tempfile.mkdtemp(prefix="phystest-nowrite-")
         self.addCleanup(shutil.rmtree, root, True)
-        run = TracedRun(root)
+        run = TracedRun(root, runtime_dir)
         with XServer(*SCREEN) as x, SessionBus(run.session_bus) as bus:
             with Program(x, run.argv(), env=run.env(), cwd=run.dirs["work"],
                          wm_class=WM_CLASS, timeout=30) as app:
@@ -338,6 +346,7 @@ class NoWriteTest(unittest.TestCase):
                 self.assertTrue(app.running(), app.output())
                 app.click(*EXIT)
                 self.assertEqual(app.wait_exit(30), 0, app.output())
+                output = app.output()
             display = display_socket(x)
             said = bus.said()
 
@@ -362,13 +371,22 @@ class NoWriteTest(unittest.TestCase):
             expect_none(bad, "opened for writing")
 
         with self.subTest("nothing created, removed, renamed or changed"):
-            runtime = run.dirs["runtime"]
-            # Qt makes sure the runtime directory is there before looking in it; it is, so
-            # nothing is made.
-            bad = [c for c in calls if c.name in CHANGING_CALLS
-                   and not (c.name == "mkdir" and c.path_and_flags(cwd)[1] == runtime
-                            and c.result.startswith("-1 EEXIST"))]
+            def harmless(c):
+                if c.name != "mkdir":
+                    return False
+                path = c.path_and_flags(cwd)[1]
+                # Qt makes sure the runtime directory is there before looking in it; it is, so
+                # nothing is made. Qt 6.4, given none, tries a stand-in where none can be made.
+                return (runtime_dir and path == run.dirs["runtime"]
+                        and c.result.startswith("-1 EEXIST")) or \
+                    (not runtime_dir and under(path, "/dev/null")
+                     and c.result.startswith("-1 ENOTDIR"))
+            bad = [c for c in calls if c.name in CHANGING_CALLS and not harmless(c)]
             expect_none(bad, "changed the file system")
+
+        with self.subTest("nothing said of a runtime directory"):
+            # Qt says so when it makes one in place of a missing one.
+            self.assertNotRegex(output, "(?i)runtime")
 
         with self.subTest("home, XDG and current directories as they were"):
             after = run.snapshot()
@@ -379,6 +397,10 @@ class NoWriteTest(unittest.TestCase):
             # The session bus is where a screen reader's accessibility bus is found; Qt asks it
             # only for that, on this machine.
             local = (display, run.session_bus)
+            if not runtime_dir:
+                # Qt 6.4 looks up the user's name for the stand-in it would make; glibc asks
+                # the system's name-service cache first.
+                local += ("/var/run/nscd/socket",)
             bad = []
             for c in calls:
                 if c.name == "socket" and not c.args.startswith("AF_UNIX,"):

@@ -6,7 +6,8 @@ accessibility bus, a speech-dispatcher whose sound goes to ALSA's null device, a
 its own settings, whose debug log says what it speaks ("SPEECH OUTPUT" lines).
 
 Usage: test_orca.py PATH_TO_PHYSTEST [unittest options]
-With PHYSTEST_ORCA_TRANSCRIPT=1 it prints what Orca spoke at each step.
+With PHYSTEST_ORCA_TRANSCRIPT=1 it prints what Orca spoke at each step, and the lines it put
+on braille as its log says them.
 
 Needs Debian's orca, speech-dispatcher and speech-dispatcher-espeak-ng, besides what
 atspibus.py and xsession.py need.
@@ -26,7 +27,7 @@ import unittest
 sys.dont_write_bytecode = True  # runs from the source tree; leave no __pycache__ there
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from atspibus import become_subreaper, reap_orphans, start_buses, start_daemon  # noqa: E402
-from phystestwindow import STEM_1, STEM_2, TITLE, WM_CLASS  # noqa: E402
+from phystestwindow import QUESTIONS, STEM_1, STEM_2, TITLE, WM_CLASS  # noqa: E402
 from xsession import Program, XServer, end_process, wait_until  # noqa: E402
 
 PHYSTEST = None  # set from the command line
@@ -38,6 +39,10 @@ STEM_1_START = STEM_1.partition(" \n")[0]  # what is heard of it: the first line
 # Right only for question 1.
 RESULT = ("Результат тестирования - Ivanov Ivan Ivanovich. "
           "Из 10 предложенных вопросов вы ответили на 1. Ваша оценка - 2")
+# Orca's echo of the keys its own commands are on, in its English.
+KEY_ECHOES = {"return ", "plus ", "dash "}
+# Flat review goes down at most this many lines: the window has fewer.
+REVIEW_LINES = 14
 
 # Sound goes nowhere: without an audio server the default device would block the synthesis.
 ASOUNDRC = "pcm.!default { type null }\nctl.!default { type hw card 0 }\n"
@@ -51,7 +56,8 @@ LogDir "{logdir}"
 
 _STAMPED = re.compile(r"^\d\d:\d\d:\d\d\.\d+ - ")
 # The text ends at the quote that only the voice it is spoken in follows, if anything.
-_UTTERANCE = re.compile(r"^(.*?)'(\s*\{'[^\n]*\}|\s+voice=\S+)?\s*$", re.S)
+# The voice is one, or a list of one per part (flat review's).
+_UTTERANCE = re.compile(r"^(.*?)'(\s*\[?\{'[^\n]*\}\]?|\s+voice=\S+)?\s*$", re.S)
 
 
 class Speech:
@@ -104,6 +110,16 @@ class Speech:
     def mark(self):
         with self._changed:
             return len(self.said)
+
+    def brailled(self, since):
+        """For the transcript only: the braille lines Orca logged in its last lines."""
+        with self._changed:
+            return [line.split("BRAILLE LINE:", 1)[1].strip()
+                    for line in self._log[since:] if "BRAILLE LINE:" in line]
+
+    def log_mark(self):
+        with self._changed:
+            return len(self._log)
 
     def wait(self, predicate, what, mark=0, timeout=TIMEOUT):
         """Waits until predicate holds for the utterances spoken since mark; returns them."""
@@ -212,7 +228,7 @@ class OrcaTest(unittest.TestCase):
     def step(self, name, keys, *expected, once=()):
         """Presses keys, then waits until each expected text is in something Orca speaks, and
         each text of once in exactly one utterance; returns what it spoke meanwhile."""
-        mark = self.speech.mark()
+        mark, log_mark = self.speech.mark(), self.speech.log_mark()
         for key in keys:
             if isinstance(key, Typed):
                 self.server.type_text(key)
@@ -229,9 +245,48 @@ class OrcaTest(unittest.TestCase):
             print(f"\n== {name}", file=sys.stderr)
             for s in said:
                 print(f"   {s!r}", file=sys.stderr)
+            for line in self.speech.brailled(log_mark):
+                print(f"   braille: {line}", file=sys.stderr)
         for text in once:
             self.assertEqual(sum(s.count(text) for s in said), 1, f"{text!r} once in {said!r}")
         return said
+
+    def command(self, keys, timeout=5.0):
+        """Gives Orca one of its own commands; returns what it then spoke, key echoes left out,
+        or nothing if it spoke nothing else within timeout."""
+        mark = self.speech.mark()
+        for key in keys:
+            self.server.key(key[0], key[1:]) if isinstance(key, tuple) else self.server.key(key)
+
+        def spoken(said):
+            return [s for s in said if s not in KEY_ECHOES]
+        try:
+            self.speech.wait(spoken, f"anything after {keys}", mark, timeout)
+        except AssertionError:
+            return []
+        return spoken(self.speech.settle(mark, quiet=0.6))
+
+    def review(self, name):
+        """Reads the window again with Orca's own commands: where-am-I, then flat review from
+        its top line down to its last. Returns both, what was spoken and the lines."""
+        where = self.command(["KP_Enter"])
+        lines = [" ".join(self.command([("KP_Home", "KP_Insert")]))]
+        while len(lines) < REVIEW_LINES:
+            line = " ".join(self.command(["KP_Page_Up"], timeout=2.0))
+            if not line or line == lines[-1]:
+                break
+            lines.append(line)
+        self.command(["KP_Subtract"])
+        if TRANSCRIPT:
+            print(f"\n== review at {name}\n   where-am-I: {where!r}", file=sys.stderr)
+            for line in lines:
+                print(f"   {line!r}", file=sys.stderr)
+        return where, lines
+
+    def assert_names_none(self, said, texts):
+        """None of the texts, those of hidden controls, is in what was said."""
+        for text in texts:
+            self.assertFalse([s for s in said if text in s], f"{text!r} named in {said!r}")
 
     def dismiss_box_then_hear(self, text):
         """The box goes, then text is heard with nothing before it that names a hidden button."""
@@ -261,7 +316,12 @@ class OrcaTest(unittest.TestCase):
         self.step("Return: the box goes", ["Return"], "ОК")
         self.step("Shift+Tab to the patronymic", [("Tab", "Shift_L")], "Отчество")
         self.step("type, Tab to OK", [Typed("Ivanovich"), "Tab"], "ОК")
-        self.server.key("space")
+        # The panel goes with the focus it held, which the window itself now has; "ОК" is not
+        # to be named again.
+        self.step("Space: accepted", ["space"], TITLE)
+        where = self.command(["KP_Enter"])
+        self.assertTrue(where, "where-am-I said nothing after OK")
+        self.assert_names_none(where, ["ОК"])
 
         # A right answer, chosen with the arrow keys from the next button.
         self.step("Tab to the next button", ["Tab"], NEXT)
@@ -269,12 +329,31 @@ class OrcaTest(unittest.TestCase):
         self.step("Up to option 4", ["Up"], "Электромагнитная индукция", "selected")
         self.step("Tab back to the next button", ["Tab"], NEXT)
         self.step("Return: right", ["Return"], "Вопрос 2 из 10. " + STEM_2)
+        # Question 2 is read again as it is on show: one next button, the one shown after Orca
+        # first looked, and nothing of the hidden panel or the hidden next button 1.
+        where, lines = self.review("question 2")
+        self.assertTrue(where, "where-am-I said nothing at question 2")
+        self.assert_names_none(where, [NEXT, "ОК"])
+        self.assertEqual(sum(NEXT in line for line in lines), 1, lines)
+        self.assert_names_none(lines, ["ОК", "Регистрационная форма"])
+        read = " ".join(lines)
+        for text in [STEM_2.split()[0], *QUESTIONS[1]["options"], "Выход"]:
+            self.assertIn(text, read)
 
         # Then none chosen: wrong, with the box each time, up to the result.
         for k in range(2, 11):
             self.step(f"Tab to next button {k}", ["Tab"], NEXT)
             self.step(f"Return: wrong {k}", ["Return"], "alert", "OK", once=("Вы ошиблись!",))
             self.dismiss_box_then_hear(f"Вопрос {k + 1} из 10. " if k < 10 else RESULT)
+        # The result is read again, and nothing of the question area gone.
+        where, lines = self.review("the result")
+        gone = [NEXT, *QUESTIONS[9]["options"], QUESTIONS[9]["stem"].split()[0]]
+        self.assert_names_none(where, gone)
+        self.assert_names_none(lines, gone)
+        read = " ".join(lines)
+        self.assertIn("Результат тестирования - Ivanov Ivan Ivanovich", read)
+        self.assertRegex(read, r"вы ответили на 1\b", "the count")
+        self.assertRegex(read, r"Ваша оценка - +2\b", "the grade")
         self.server.delete_window(app.main_window)
         self.assertEqual(app.wait_exit(10), 0, app.output())
 

@@ -18,7 +18,7 @@ import unittest
 
 sys.dont_write_bytecode = True  # runs from the source tree; leave no __pycache__ there
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from phystestwindow import CLIENT, EXIT, NEXT, OK, TITLE, WM_CLASS  # noqa: E402
+from phystestwindow import CLIENT, DESKTOP_ID, EXIT, NEXT, OK, TITLE, WM_CLASS  # noqa: E402
 from xsession import Program, XServer, end_process, wait_until  # noqa: E402
 import test_nowrite as nowrite  # noqa: E402
 from Xlib import X, display as xdisplay, ext as xext  # noqa: E402
@@ -479,7 +479,7 @@ class SwayTest(unittest.TestCase):
         pending = [self.swaymsg("-t", "get_tree")]
         while pending:
             node = pending.pop()
-            if node.get("app_id") == "phystest":
+            if node.get("app_id") == DESKTOP_ID:
                 return node
             pending += node.get("nodes", []) + node.get("floating_nodes", [])
         return None
@@ -504,13 +504,13 @@ class SwayTest(unittest.TestCase):
         self.assertTrue(window["type"] == "floating_con", "sway tiled a fixed-size window")
         self.assertEqual((window["geometry"]["width"], window["geometry"]["height"]), CLIENT)
 
-        self.swaymsg("[app_id=phystest]", "fullscreen", "enable")
+        self.swaymsg(f"[app_id={DESKTOP_ID}]", "fullscreen", "enable")
         time.sleep(1)
         self.assertIsNone(proc.poll(), output())
         window = self.window()
         self.assertEqual((window["geometry"]["width"], window["geometry"]["height"]), CLIENT)
 
-        self.swaymsg("[app_id=phystest]", "kill")
+        self.swaymsg(f"[app_id={DESKTOP_ID}]", "kill")
         self.assertEqual(proc.wait(10), 0, output())
 
 

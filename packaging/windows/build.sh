@@ -1,0 +1,37 @@
+#!/usr/bin/env bash
+# Cross-builds phystest for 64-bit Windows against a static Qt, packs it as a zip and as an
+# installer, and runs both under Wine; everything lands in build/windows. Run by
+# './build.sh windows', which installs what it needs first.
+#   packaging/windows/build.sh [jobs]
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+jobs=${1:-$(nproc)}
+out=build/windows
+
+qt=$(packaging/windows/build-qt.sh "$jobs")
+version=$(sed -nE 's/^project\(phystest VERSION ([0-9.]+).*/\1/p' CMakeLists.txt)
+host=/usr/lib/$(dpkg-architecture -qDEB_HOST_MULTIARCH)/cmake
+
+cmake -S . -B "$out/exe" -G Ninja -DCMAKE_BUILD_TYPE=Release -DPHYSTEST_TESTS=OFF \
+    -DCMAKE_TOOLCHAIN_FILE="$qt/lib/cmake/Qt6/qt.toolchain.cmake" -DQT_HOST_PATH=/usr \
+    -DQT_HOST_PATH_CMAKE_DIR="$host"
+cmake --build "$out/exe" --parallel "$jobs"
+rm -rf "$out/stage"
+cmake --install "$out/exe" --prefix "$PWD/$out/stage" --strip
+(cd "$out/exe" && cpack -G ZIP -B "$PWD/.." >/dev/null)
+rm -rf "$out/_CPack_Packages"
+makensis -V2 -DVERSION="$version" -DEXE="$PWD/$out/stage/bin/phystest.exe" \
+    -DLICENCE="$PWD/$out/stage/share/doc/phystest/fonts-OFL.txt" \
+    -DOUTFILE="$PWD/$out/phystest-$version-setup.exe" packaging/windows/phystest.nsi
+
+# The same program built for Linux draws the reference the Windows build is compared with,
+# and the test-support tool tells where the window's controls are.
+cmake -S . -B "$out/linux" -DCMAKE_BUILD_TYPE=Release -DPHYSTEST_TESTS=ON
+cmake --build "$out/linux" --parallel "$jobs" --target phystest windowtable
+
+ls -l "$out/stage/bin/phystest.exe" "$out"/phystest-*.zip "$out"/phystest-*-setup.exe
+# The pictures compared are left in build/windows/shots to look at.
+PHYSTEST_WINDOW_TABLE=$out/linux/tests/support/windowtable \
+    PHYSTEST_LINUX=$out/linux/app/phystest PHYSTEST_SHOTS=$out/shots \
+    PHYSTEST_INSTALLER=$out/phystest-$version-setup.exe \
+    /usr/bin/python3 tests/e2e/test_wine.py "$out/stage/bin/phystest.exe"

@@ -1,0 +1,117 @@
+"""The built phystest scaled on small screens: under Xvfb with openbox, at the scales
+QT_SCALE_FACTOR or Xft.dpi ask for, the whole window, frame included, is on the screen; where it
+fits at that scale, it is exactly as large as on a large screen.
+
+Usage: test_fit.py PATH_TO_PHYSTEST [unittest options]
+With PHYSTEST_FIT_TRANSCRIPT=1 it prints each window's outer rectangle and client size.
+
+Needs Debian's openbox, besides what xsession.py needs.
+"""
+
+import os
+import sys
+import unittest
+
+from Xlib import X
+from Xlib.protocol import event as xevent
+
+sys.dont_write_bytecode = True  # runs from the source tree; leave no __pycache__ there
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from atspibus import start_daemon  # noqa: E402
+from phystestwindow import CLIENT, WM_CLASS  # noqa: E402
+from xsession import Program, XServer, end_process, wait_until  # noqa: E402
+
+PHYSTEST = None  # set from the command line
+TIMEOUT = 15.0
+# Pixels the program keeps free on each axis when it makes the scale smaller, and one of rounding.
+SLACK = 5
+TRANSCRIPT = os.environ.get("PHYSTEST_FIT_TRANSCRIPT") == "1"
+
+
+class FitTest(unittest.TestCase):
+    def start(self, screen, scale, by):
+        """phystest on an X screen of that size under openbox, scaled by QT_SCALE_FACTOR or by
+        Xft.dpi; returns its window's outer rectangle and its client size, in pixels."""
+        server = XServer(*screen)
+        self.addCleanup(server.close)
+        env = {"QT_SCALE_FACTOR": None}
+        if by == "QT_SCALE_FACTOR":
+            env["QT_SCALE_FACTOR"] = str(scale)
+        else:
+            # What a desktop's settings put in the X resources.
+            server.root.change_property(server.atom("RESOURCE_MANAGER"), 31, 8,
+                                        f"Xft.dpi:\t{round(96 * scale)}\n".encode())
+            server.display.sync()
+        log = open(os.path.join(server.tmpdir, "openbox.log"), "wb")
+        self.addCleanup(log.close)
+        wm = start_daemon(["openbox", "--sm-disable"], dict(os.environ, **server.env), log)
+        self.addCleanup(end_process, wm)
+        check = server.atom("_NET_SUPPORTING_WM_CHECK")
+        wait_until(lambda: server.root.get_full_property(check, 0) is not None
+                   or wm.poll() is not None, TIMEOUT, "openbox")
+        self.wait_for_frames(server)
+        app = Program(server, [PHYSTEST], wm_class=WM_CLASS, env=env)
+        self.addCleanup(app.close)
+        app.wait_for_main_window()
+        self.app = app
+        window = app.main_window
+        extents = server.atom("_NET_FRAME_EXTENTS")
+
+        def placed():
+            frame = window.get_full_property(extents, 0)
+            x, y, w, h = server.geometry(window)
+            return frame and (x, y) != (0, 0) and (frame.value, (x, y, w, h))
+        (left, right, top, bottom), (x, y, w, h) = wait_until(placed, TIMEOUT, "the framed window")
+        return (x - left, y - top, w + left + right, h + top + bottom), (w, h)
+
+    def wait_for_frames(self, server):
+        """Until openbox answers what frame it would give a window: it says it is there some
+        time before it does."""
+        probe = server.root.create_window(0, 0, 1, 1, 0, X.CopyFromParent,
+                                          event_mask=X.PropertyChangeMask)
+        extents = server.atom("_NET_FRAME_EXTENTS")
+
+        def answered():
+            request = xevent.ClientMessage(window=probe, client_type=server.atom(
+                "_NET_REQUEST_FRAME_EXTENTS"), data=(32, [0] * 5))
+            server.root.send_event(request, X.SubstructureRedirectMask | X.SubstructureNotifyMask)
+            server.display.sync()
+            return probe.get_full_property(extents, 0) is not None
+        wait_until(answered, TIMEOUT, "openbox's frames")
+        probe.destroy()
+        server.display.sync()
+
+    def test_whole_window_on_small_screens(self):
+        for screen in [(1024, 768), (1366, 768)]:
+            for scale in [1.5, 2]:
+                for by in ["QT_SCALE_FACTOR", "Xft.dpi"]:
+                    with self.subTest(screen=screen, scale=scale, by=by):
+                        (x, y, w, h), client = self.start(screen, scale, by)
+                        if TRANSCRIPT:
+                            print(screen, scale, by, (x, y, w, h), client, file=sys.stderr)
+                        self.assertGreaterEqual(min(x, y), 0)
+                        self.assertLessEqual(x + w, screen[0])
+                        self.assertLessEqual(y + h, screen[1])
+                        # Made smaller than asked only as far as needed: it then fills the
+                        # screen's width or its height, but for the few pixels kept free for
+                        # rounding and a hundredth of the scale.
+                        if client[0] < CLIENT[0] * scale - 1:
+                            self.assertTrue(w >= screen[0] - SLACK - CLIENT[0] / 100
+                                            or h >= screen[1] - SLACK - CLIENT[1] / 100, (w, h))
+                        # Never below the size at 96 pixels per inch.
+                        self.assertGreaterEqual(client, CLIENT)
+
+    def test_unchanged_where_it_fits(self):
+        for screen, scale in [((1366, 768), 1.25), ((1024, 768), 1), ((1366, 768), 1.5)]:
+            for by in ["QT_SCALE_FACTOR", "Xft.dpi"]:
+                with self.subTest(screen=screen, scale=scale, by=by):
+                    _, small = self.start(screen, scale, by)
+                    _, large = self.start((2560, 1600), scale, by)
+                    self.assertEqual(small, large)
+
+
+if __name__ == "__main__":
+    if len(sys.argv) < 2 or sys.argv[1].startswith("-"):
+        sys.exit(__doc__.strip())
+    PHYSTEST = os.path.abspath(sys.argv.pop(1))
+    unittest.main()

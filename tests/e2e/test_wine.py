@@ -1,0 +1,337 @@
+"""phystest.exe, the program built for Windows, under Wine on a private X server with openbox:
+its window against the same program built for Linux from the same tree, which draws the
+reference, in the face the window is laid out in; its frame's Windows style bits and its
+task-bar entry; its two message boxes; a whole run to the result; every way it ends; a Cyrillic
+file name; and its installer, silently, with its uninstaller.
+
+Usage: test_wine.py PATH_TO_PHYSTEST_EXE [unittest options]
+Environment: PHYSTEST_WINDOW_TABLE (as for the other scripts), PHYSTEST_LINUX (the program built
+for Linux), PHYSTEST_INSTALLER (the installer built beside the .exe).
+"""
+
+import contextlib
+import os
+import shutil
+import struct
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+import zlib
+
+sys.dont_write_bytecode = True  # runs from the source tree; leave no __pycache__ there
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from phystestwindow import (CLIENT, CONTROLS, EXIT, FIELDS, NEXT, OK, QUESTIONS, SCREEN,  # noqa: E402
+                            TITLE, WM_CLASS, dismiss_box, option, settled_capture)
+from xsession import Program, XServer, end_process, wait_until  # noqa: E402
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+EXE = None  # set from the command line
+LINUX = os.environ.get("PHYSTEST_LINUX")
+INSTALLER = os.environ.get("PHYSTEST_INSTALLER")
+SHOTS = os.environ.get("PHYSTEST_SHOTS")  # a folder for the pictures compared, to look at
+TIMEOUT = 30.0  # Wine's first start of a program in a prefix takes a few seconds
+
+# Win32 style bits of a window's frame.
+WS_MAXIMIZEBOX, WS_MINIMIZEBOX, WS_THICKFRAME, WS_SYSMENU = 0x10000, 0x20000, 0x40000, 0x80000
+WS_CAPTION = 0xC00000
+WS_EX_TOOLWINDOW = 0x80
+
+# A pixel differs where a channel differs by more than this; a caption drawn in the same face
+# differs from the reference only at the edges of some strokes.
+CHANNEL_STEP = 96
+# The part of a text's rectangle, widened so that a text running past it counts, that may
+# differ from the reference. Measured under Wine 8: 0.0 for the texts on the picture and 0.03
+# to 0.05 for those on the panel and in the memo, all in the embedded face; 0.13 to 0.23 where
+# a bitmap "MS Sans Serif" drew the Latin letters and a fallback face the Cyrillic ones.
+MOST_DIFFERENT = 0.10
+# What runs into a caption's rectangle from beside it: a wider face runs further.
+MARGIN = 6
+
+NAMES = ("Ivanov", "Ivan", "Ivanovich")  # on every keyboard layout, so Wine maps the keys
+
+
+class Wine:
+    """A private Wine prefix holding Wine's own fonts, as a Windows holds its own, on an X
+    server with openbox managing the windows, as a desktop would."""
+
+    def __init__(self):
+        self.server = XServer(*SCREEN)
+        self.tmpdir = tempfile.mkdtemp(prefix="wine-")
+        self.env = dict(self.server.env, WINEPREFIX=os.path.join(self.tmpdir, "prefix"),
+                        WINEDEBUG="-all", WINEDLLOVERRIDES="mscoree,mshtml=", LC_ALL="C.UTF-8",
+                        HOME=self.tmpdir)
+        self.wm = subprocess.Popen(["openbox", "--sm-disable"], env=dict(os.environ, **self.env),
+                                   stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                   stderr=subprocess.DEVNULL, start_new_session=True)
+        check = self.server.atom("_NET_SUPPORTING_WM_CHECK")
+        wait_until(lambda: self.server.root.get_full_property(check, 0) is not None
+                   or self.wm.poll() is not None, TIMEOUT, "openbox")
+        self.run(["wineboot", "-i"], timeout=120)
+        fonts = os.path.join(self.env["WINEPREFIX"], "drive_c", "windows", "Fonts")
+        for name in os.listdir("/usr/share/wine/fonts"):
+            shutil.copy(os.path.join("/usr/share/wine/fonts", name), fonts)
+        # The probe that reads the frames' style bits, built for Windows here.
+        self.winframe = os.path.join(self.tmpdir, "winframe.exe")
+        subprocess.run(["x86_64-w64-mingw32-gcc-posix", "-O1", "-o", self.winframe,
+                        os.path.join(HERE, "winframe.c")], check=True, timeout=120)
+
+    def run(self, argv, timeout=TIMEOUT):
+        """Runs a Windows program to its end and returns its output."""
+        done = subprocess.run(["wine", *argv], env=dict(os.environ, **self.env),
+                              stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                              stderr=subprocess.STDOUT, timeout=timeout)
+        return done.returncode, done.stdout.decode("utf-8", "replace")
+
+    def wait_idle(self):
+        """Waits until every program in the prefix has ended."""
+        subprocess.run(["wineserver", "-w"], env=dict(os.environ, **self.env), timeout=120)
+
+    def frames(self, *command):
+        """The visible top-level windows of Qt's classes as Windows sees them: (style, extended
+        style, owned, state, text); after a "minimise", "maximise" or "close" command when
+        given."""
+        status, out = self.run([self.winframe, *command])
+        rows = []
+        for line in out.splitlines():
+            cls, style, exstyle, owned, state, text = line.split("\t", 5)
+            if cls.startswith("Qt"):
+                rows.append((int(style, 16), int(exstyle, 16), owned == "1", state, text))
+        return rows
+
+    def close(self):
+        subprocess.run(["wineserver", "-k"], env=dict(os.environ, **self.env), timeout=60)
+        end_process(self.wm)
+        self.server.close()
+        shutil.rmtree(self.tmpdir, ignore_errors=True)
+
+
+WINE = None
+
+
+def setUpModule():
+    global WINE
+    WINE = Wine()
+
+
+def tearDownModule():
+    if WINE:
+        WINE.close()
+
+
+def differing(a, b, rect):
+    """The part of rect (x, y, width, height in the client area) where two captures differ."""
+    x, y, w, h = rect
+    x0, y0 = max(0, x - MARGIN), max(0, y - MARGIN)
+    x1, y1 = min(CLIENT[0], x + w + MARGIN), min(CLIENT[1], y + h + MARGIN)
+    count = 0
+    for row in range(y0, y1):
+        start = (row * CLIENT[0] + x0) * 4
+        for i in range(start, start + (x1 - x0) * 4, 4):
+            if any(abs(a[i + c] - b[i + c]) > CHANNEL_STEP for c in range(3)):
+                count += 1
+    return count / ((x1 - x0) * (y1 - y0))
+
+
+def save_picture(capture, name):
+    """Writes a capture of the client area as PNG into SHOTS, when given."""
+    if not SHOTS:
+        return
+    os.makedirs(SHOTS, exist_ok=True)
+    width, height = CLIENT
+    rgb = bytearray(width * height * 3)
+    for colour in range(3):
+        rgb[colour::3] = capture[2 - colour::4]
+    rows = b"".join(b"\0" + rgb[y * width * 3:(y + 1) * width * 3] for y in range(height))
+
+    def chunk(kind, body):
+        return (struct.pack(">I", len(body)) + kind + body
+                + struct.pack(">I", zlib.crc32(kind + body) & 0xFFFFFFFF))
+
+    with open(os.path.join(SHOTS, name + ".png"), "wb") as f:
+        f.write(b"\x89PNG\r\n\x1a\n")
+        f.write(chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0)))
+        f.write(chunk(b"IDAT", zlib.compress(rows)))
+        f.write(chunk(b"IEND", b""))
+
+
+def captions_shown(names):
+    """The rectangles of the named controls that carry text."""
+    return {name: CONTROLS[name]["rect"] for name in names}
+
+
+START_TEXTS = captions_shown(["Label4", "Label5", "Label7", "Label8", "Label9", "Label10",
+                              "Memo1"])
+RESULT_TEXTS = captions_shown(["Label4", "Label5", "Label11", "Label2", "Label1", "Label6"])
+
+
+def take_test(app, check_box):
+    """Registers, answers the first question wrong and the rest right, and returns the
+    result window's picture; the two boxes go to check_box."""
+    x = app.server
+    app.click(*OK)
+    check_box(app, "names left empty")
+    for field, name in zip(FIELDS, NAMES):
+        app.click(*field)
+        time.sleep(0.2)
+        x.type_text(name)
+    app.click(*OK)
+    time.sleep(0.5)
+    for question in QUESTIONS:
+        right = question["right"]
+        wrong = question is QUESTIONS[0]
+        # Each click once the window has shown what the one before did: Wine hands input on
+        # to the program in its own time, and a click on an option button still being painted
+        # may be lost.
+        app.click(*option(right % 5 + 1 if wrong else right))
+        settled_capture(x, app.main_window, timeout=TIMEOUT)
+        app.click(*NEXT)
+        if wrong:
+            check_box(app, "a wrong answer")
+        settled_capture(x, app.main_window, timeout=TIMEOUT)
+        if len(app.windows()) != 1:
+            raise AssertionError(f"a box after the right answer to question {question['stem'][:20]}")
+    return settled_capture(x, app.main_window, timeout=TIMEOUT)
+
+
+class WineTest(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        # The reference: the same window on Linux, started and taken through the same steps.
+        with cls.linux() as app:
+            cls.linux_start = settled_capture(app.server, app.main_window, blank_allowed=False)
+            reporter = unittest.TestCase()
+            cls.linux_result = take_test(app, lambda app, when: dismiss_box(reporter, app, when))
+            app.click(*EXIT)
+            app.wait_exit(TIMEOUT)
+
+    @classmethod
+    @contextlib.contextmanager
+    def linux(cls):
+        with Program(WINE.server, [LINUX], wm_class=WM_CLASS, timeout=TIMEOUT) as app:
+            app.wait_for_main_window()
+            yield app
+
+    @contextlib.contextmanager
+    def running(self, exe=None):
+        """phystest.exe, or a copy of it, started under Wine with its window mapped."""
+        exe = exe or EXE
+        # Wine's window class is the file name in lower case, in UTF-8, which xsession reads as
+        # Latin-1.
+        wm_class = (os.path.basename(exe).lower().encode().decode("latin-1"),) * 2
+        with Program(WINE.server, ["wine", exe], env=WINE.env, wm_class=wm_class,
+                     timeout=TIMEOUT) as app:
+            app.wait_for_main_window()
+            self.assertEqual(app.server.text_property(app.main_window, "WM_NAME"), TITLE)
+            yield app
+
+    def assert_like_reference(self, capture, reference, texts, when):
+        save_picture(reference, f"{when}, Linux")
+        save_picture(capture, f"{when}, Wine")
+        worst = {name: round(differing(capture, reference, rect), 3) for name, rect in texts.items()}
+        print(f"\n{when}, part of each text differing from the reference: {worst}",
+              file=sys.stderr)
+        unlike = {name: part for name, part in worst.items() if part > MOST_DIFFERENT}
+        self.assertFalse(unlike, f"{when}: texts unlike the reference (part of each differing "
+                                 f"pixels): {worst}")
+
+    def box_titled(self, title):
+        def check(app, when):
+            def caption(box):
+                self.assertEqual(app.server.text_property(box, "WM_NAME"), title, when)
+            dismiss_box(self, app, when, caption)
+        return check
+
+    def test_start_window_like_the_reference_in_the_embedded_face(self):
+        with self.running() as app:
+            start = settled_capture(app.server, app.main_window, blank_allowed=False)
+            self.assertEqual(app.server.geometry(app.main_window)[2:], CLIENT)
+            self.assert_like_reference(start, self.linux_start, START_TEXTS, "at start")
+            app.click(*EXIT)
+            self.assertEqual(app.wait_exit(TIMEOUT), 0, app.output())
+
+    def test_whole_test_to_the_result_and_exit_by_the_button(self):
+        with self.running() as app:
+            result = take_test(app, self.box_titled("phystest"))
+            self.assert_like_reference(result, self.linux_result, RESULT_TEXTS, "the result")
+            app.click(*EXIT)
+            self.assertEqual(app.wait_exit(TIMEOUT), 0, app.output())
+
+    def test_close_box_window_menu_and_alt_f4_end_with_status_0(self):
+        for how in ("close box", "window menu's Close", "Alt+F4"):
+            with self.subTest(how), self.running() as app:
+                if how == "close box":
+                    app.server.delete_window(app.main_window)
+                elif how == "window menu's Close":
+                    WINE.frames("close")
+                else:
+                    wait_until(lambda: getattr(app.server.input_focus(), "id", None)
+                               == app.main_window.id, TIMEOUT, "the window to take the focus")
+                    app.server.key("F4", ("Alt_L",))
+                self.assertEqual(app.wait_exit(TIMEOUT), 0, app.output())
+
+    def test_cyrillic_file_name_gives_the_title(self):
+        folder = tempfile.mkdtemp(dir=WINE.tmpdir)
+        exe = os.path.join(folder, "Физика.Тест.exe")
+        shutil.copy(EXE, exe)
+        with self.running(exe) as app:
+            app.click(*OK)
+            self.box_titled("Физика")(app, "names left empty")
+            app.click(*EXIT)
+            self.assertEqual(app.wait_exit(TIMEOUT), 0, app.output())
+
+    def test_frame_has_only_the_close_box_and_one_task_bar_entry(self):
+        with self.running() as app:
+            ours = WINE.frames()
+            self.assertEqual(len(ours), 1, ours)
+            style, exstyle, owned, state, text = ours[0]
+            print(f"\nframe: style {style:08x}, extended style {exstyle:08x}, owned {owned}, "
+                  f"{state}, text {text!r}", file=sys.stderr)
+            self.assertEqual((text, state), (TITLE, "normal"))
+            self.assertEqual(style & (WS_CAPTION | WS_SYSMENU), WS_CAPTION | WS_SYSMENU)
+            self.assertFalse(style & (WS_MINIMIZEBOX | WS_MAXIMIZEBOX | WS_THICKFRAME),
+                             f"style {style:08x}")
+            # A task-bar button stands for every visible window that no other owns and that is
+            # no tool window: this one, with the window's text.
+            self.assertFalse(owned or exstyle & WS_EX_TOOLWINDOW, f"{exstyle:08x}")
+            # Asked all the same, as a task bar may, the window comes back to its normal state.
+            for command in ("minimise", "maximise"):
+                states = [f[3] for f in WINE.frames(command)]
+                self.assertEqual(states, ["normal"], f"after {command}")
+            self.assertEqual(app.server.geometry(app.main_window)[2:], CLIENT)
+            app.click(*EXIT)
+            self.assertEqual(app.wait_exit(TIMEOUT), 0, app.output())
+
+    def test_installer_and_uninstaller_run_silently(self):
+        drive = os.path.join(WINE.env["WINEPREFIX"], "drive_c")
+        folder = os.path.join(drive, "Program Files", "phystest")
+        entry = os.path.join(drive, "ProgramData", "Microsoft", "Windows", "Start Menu",
+                             "Programs", "Тест по физике.lnk")
+        status, out = WINE.run([INSTALLER, "/S"], timeout=120)
+        WINE.wait_idle()
+        self.assertEqual(status, 0, out)
+        self.assertEqual(sorted(os.listdir(folder)), ["fonts-OFL.txt", "phystest.exe", "uninstall.exe"])
+        self.assertTrue(os.path.exists(entry), "no Start-menu entry")
+        with self.running(os.path.join(folder, "phystest.exe")) as app:
+            app.click(*EXIT)
+            self.assertEqual(app.wait_exit(TIMEOUT), 0, app.output())
+        # The uninstaller copies itself away and returns at once; its copy does the work.
+        status, out = WINE.run([os.path.join(folder, "uninstall.exe"), "/S"], timeout=120)
+        WINE.wait_idle()
+        self.assertEqual(status, 0, out)
+        self.assertFalse(os.path.exists(folder), "the program's folder is still there")
+        self.assertFalse(os.path.exists(entry), "the Start-menu entry is still there")
+
+
+if __name__ == "__main__":
+    if len(sys.argv) < 2 or sys.argv[1].startswith("-"):
+        sys.exit(__doc__.strip())
+    EXE = os.path.abspath(sys.argv.pop(1))
+    for name in ("PHYSTEST_LINUX", "PHYSTEST_INSTALLER"):
+        if not os.environ.get(name):
+            sys.exit(f"{name} is not set")
+    result = unittest.main(exit=False).result
+    failed = len(result.failures) + len(result.errors)
+    print(f"{result.testsRun - failed} passed, {failed} failed", file=sys.stderr)
+    sys.exit(1 if failed or not result.wasSuccessful() else 0)

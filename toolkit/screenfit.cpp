@@ -1,0 +1,183 @@
+#include "screenfit.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QSizeF>
+#include <QtGlobal>
+
+#include <algorithm>
+#include <cmath>
+
+#if defined(Q_OS_UNIX) && !defined(Q_OS_DARWIN)
+#include <xcb/xcb.h>
+
+#include <poll.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+namespace {
+
+// Device pixels kept free on each axis, when the scale is made smaller, for the rounding of
+// Qt's placement.
+constexpr int PlacementSlack = 4;
+
+// No window manager's frame is wider or higher than this: with that much room to spare the
+// window fits, and the window manager is not asked, which costs a round trip at every start.
+constexpr int FrameBound = 128;
+
+// Bounds the wait for the window manager to say how wide its frame is.
+constexpr auto FrameExtentsTimeout = std::chrono::milliseconds(1000);
+
+template <class T> using Reply = std::unique_ptr<T, decltype(&std::free)>;
+
+template <class T> Reply<T> owned(T *reply)
+{
+    return Reply<T>(reply, &std::free);
+}
+
+xcb_atom_t atom(xcb_connection_t *x, const char *name)
+{
+    const auto reply =
+        owned(xcb_intern_atom_reply(x, xcb_intern_atom(x, 0, std::strlen(name), name), nullptr));
+    return reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+}
+
+std::vector<quint32> cardinals(xcb_connection_t *x, xcb_window_t window, xcb_atom_t property,
+                               xcb_atom_t type = XCB_ATOM_CARDINAL)
+{
+    const auto reply = owned(
+        xcb_get_property_reply(x, xcb_get_property(x, 0, window, property, type, 0, 64), nullptr));
+    if (!reply || reply->format != 32)
+        return {};
+    const auto *values = static_cast<const quint32 *>(xcb_get_property_value(reply.get()));
+    return {values, values + xcb_get_property_value_length(reply.get()) / 4};
+}
+
+// Xft.dpi of the X resources, as desktops set it and Qt reads it; 0 where none is set.
+int xftDpi(xcb_connection_t *x, xcb_window_t root)
+{
+    const auto reply = owned(xcb_get_property_reply(
+        x, xcb_get_property(x, 0, root, XCB_ATOM_RESOURCE_MANAGER, XCB_ATOM_STRING, 0, 16384),
+        nullptr));
+    if (!reply)
+        return 0;
+    const QByteArray resources(static_cast<const char *>(xcb_get_property_value(reply.get())),
+                               xcb_get_property_value_length(reply.get()));
+    for (const QByteArray &line : resources.split('\n')) {
+        if (line.startsWith("Xft.dpi:"))
+            return line.mid(8).trimmed().toInt();
+    }
+    return 0;
+}
+
+// The frame the window manager puts around a window of fixed size, left + right and top +
+// bottom, as it answers for one not yet shown; none without a window manager.
+QSize frameExtents(xcb_connection_t *x, const xcb_screen_t *screen)
+{
+    const xcb_atom_t request = atom(x, "_NET_REQUEST_FRAME_EXTENTS");
+    const xcb_atom_t extents = atom(x, "_NET_FRAME_EXTENTS");
+    if (request == XCB_ATOM_NONE || extents == XCB_ATOM_NONE ||
+        cardinals(x, screen->root, atom(x, "_NET_SUPPORTING_WM_CHECK"), XCB_ATOM_WINDOW).empty())
+        return {0, 0};
+    const xcb_window_t window = xcb_generate_id(x);
+    const quint32 events = XCB_EVENT_MASK_PROPERTY_CHANGE;
+    xcb_create_window(x, XCB_COPY_FROM_PARENT, window, screen->root, 0, 0, 1, 1, 0,
+                      XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, XCB_CW_EVENT_MASK,
+                      &events);
+    // A window that cannot be resized has no grips in some frames: WM_NORMAL_HINTS with the
+    // minimum and maximum sizes set (flags 16 and 32), both 1 x 1.
+    const quint32 hints[18] = {16 | 32, 0, 0, 0, 0, 1, 1, 1, 1};
+    xcb_change_property(x, XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_NORMAL_HINTS,
+                        XCB_ATOM_WM_SIZE_HINTS, 32, 18, hints);
+    xcb_client_message_event_t message{};
+    message.response_type = XCB_CLIENT_MESSAGE;
+    message.format = 32;
+    message.window = window;
+    message.type = request;
+    xcb_send_event(x, 0, screen->root,
+                   XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
+                   reinterpret_cast<const char *>(&message));
+    xcb_flush(x);
+
+    QSize frame(0, 0);
+    const auto deadline = std::chrono::steady_clock::now() + FrameExtentsTimeout;
+    for (bool answered = false; !answered;) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        pollfd connection{xcb_get_file_descriptor(x), POLLIN, 0};
+        if (left.count() <= 0 || poll(&connection, 1, int(left.count())) <= 0)
+            break;
+        while (auto event = owned(xcb_poll_for_event(x))) {
+            const auto *changed = reinterpret_cast<xcb_property_notify_event_t *>(event.get());
+            if ((event->response_type & 0x7f) == XCB_PROPERTY_NOTIFY && changed->atom == extents) {
+                const auto sides = cardinals(x, window, extents); // left, right, top, bottom
+                if (sides.size() == 4)
+                    frame = QSize(int(sides[0] + sides[1]), int(sides[2] + sides[3]));
+                answered = true;
+            }
+        }
+        if (xcb_connection_has_error(x))
+            break;
+    }
+    xcb_destroy_window(x, window);
+    xcb_flush(x);
+    return frame;
+}
+
+} // namespace
+
+void fitScaleToScreen(const QSize &clientSize)
+{
+    if (!qgetenv("QT_QPA_PLATFORM").startsWith("xcb") || qEnvironmentVariableIsEmpty("DISPLAY"))
+        return;
+    int screenNumber = 0;
+    xcb_connection_t *x = xcb_connect(nullptr, &screenNumber);
+    if (xcb_connection_has_error(x)) {
+        xcb_disconnect(x);
+        return;
+    }
+    xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(x));
+    for (int i = 0; i < screenNumber && screens.rem; ++i)
+        xcb_screen_next(&screens);
+    const xcb_screen_t *screen = screens.data;
+
+    QSize available(screen->width_in_pixels, screen->height_in_pixels);
+    if (const auto area = cardinals(x, screen->root, atom(x, "_NET_WORKAREA")); area.size() >= 4)
+        available = QSize(int(area[2]), int(area[3]));
+    // Qt scales by Xft.dpi / 96 times QT_SCALE_FACTOR.
+    const int dpi = xftDpi(x, screen->root);
+    const double platform = dpi > 0 ? dpi / 96.0 : 1.0;
+    bool given = false;
+    double asked = qEnvironmentVariable("QT_SCALE_FACTOR").toDouble(&given);
+    if (!given || asked <= 0)
+        asked = 1;
+    const QSizeF scaled = QSizeF(clientSize) * (platform * asked);
+    if (scaled.width() + FrameBound <= available.width() &&
+        scaled.height() + FrameBound <= available.height()) {
+        xcb_disconnect(x);
+        return;
+    }
+    const QSize frame = frameExtents(x, screen);
+    xcb_disconnect(x);
+
+    const auto fitting = [&](int slack) {
+        return std::min(double(available.width() - frame.width() - slack) / clientSize.width(),
+                        double(available.height() - frame.height() - slack) / clientSize.height());
+    };
+    if (platform * asked <= fitting(0))
+        return;
+    // Qt places the window in its own units, rounded: a few pixels are kept free for that. In
+    // hundredths, down.
+    const double scale = std::max(1.0, std::floor(fitting(PlacementSlack) * 100) / 100);
+    qputenv("QT_SCALE_FACTOR", QByteArray::number(scale / platform, 'g', 10));
+}
+
+#else
+
+void fitScaleToScreen(const QSize &) {}
+
+#endif

@@ -1,0 +1,8 @@
+#pragma once
+
+#include <QSize>
+
+// Before the application object exists: where the platform's scale would make a window of this
+// client size, in its frame, larger than the screen's available area, the largest scale that
+// fits is asked for instead, down to 1. Where it fits, nothing changes.
+void fitScaleToScreen(const QSize &clientSize);
