@@ -26,7 +26,7 @@ esac
 # end-to-end runs, a screen reader with its speech and window managers, Wayland compositors with
 # XWayland and Qt's Wayland platform, and the validators and packaging tools. A package is made
 # by CPack, which needs dpkg-dev's tools and file.
-packages=(cmake g++ make qt6-base-dev libgl-dev libxcb1-dev)
+packages=(cmake g++ make qt6-base-dev qt6-translations-l10n libgl-dev libxcb1-dev)
 if [ "$mode" = package ]; then
     packages+=(dpkg-dev file)
 fi
@@ -37,7 +37,7 @@ if [ "$mode" = test ]; then
     packages+=(xvfb xauth python3 python3-xlib strace at-spi2-core dbus-daemon python3-pyatspi
         desktop-file-utils appstream dpkg-dev file lintian git clang-format
         binutils-mingw-w64-x86-64 orca speech-dispatcher speech-dispatcher-espeak-ng openbox muffin
-        cinnamon-settings-daemon valgrind weston sway xwayland qt6-wayland)
+        cinnamon-settings-daemon dbus-x11 valgrind weston sway xwayland qt6-wayland)
 elif [ "$mode" = windows ]; then
     # Debian's Qt source to build from (dpkg-source unpacks it) and its own Qt as the host Qt,
     # the cross compilers, NSIS; Wine with its own fonts ("MS Sans Serif" among them), an X

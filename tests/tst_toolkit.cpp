@@ -18,6 +18,8 @@
 #include <QFontInfo>
 #include <QGlyphRun>
 #include <QLabel>
+#include <QLocale>
+#include <QMenu>
 #include <QPainter>
 #include <QPushButton>
 #include <QRawFont>
@@ -26,6 +28,7 @@
 #include <QTextLayout>
 #include <QTimer>
 
+#include <memory>
 #include <stdexcept>
 
 using Dismiss = MessageBoxCloser::Dismiss;
@@ -276,6 +279,35 @@ private slots:
         QGuiApplication::clipboard()->setText(QStringLiteral(" and pasted"));
         QTest::keyClick(memo, Qt::Key_V, Qt::ControlModifier);
         QCOMPARE(memo->toPlainText(), QStringLiteral("still editable and pasted"));
+    }
+
+    // Qt's own texts of a text field's and the memo's standard menu follow the desktop's
+    // language; run in a Russian and in an English session.
+    void standardMenusInTheDesktopLanguage_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("field") << QStringLiteral("field");
+        QTest::newRow("memo") << QStringLiteral("memo");
+    }
+
+    void standardMenusInTheDesktopLanguage()
+    {
+        QFETCH(QString, kind);
+        QWidget parent;
+        std::unique_ptr<QMenu> menu(kind == u"field"
+                                        ? (new TEdit(&parent))->createStandardContextMenu()
+                                        : (new TMemo(&parent))->createStandardContextMenu());
+        QStringList entries;
+        for (const QAction *action : menu->actions()) {
+            if (!action->isSeparator())
+                entries << action->text().remove(u'&').section(u'\t', 0, 0);
+        }
+        const bool russian = QLocale().language() == QLocale::Russian;
+        QVERIFY2(entries.contains(russian ? QStringLiteral("Вставить") : QStringLiteral("Paste")),
+                 qPrintable(entries.join(u", ")));
+        QVERIFY2(entries.contains(russian ? QStringLiteral("Выделить всё")
+                                          : QStringLiteral("Select All")),
+                 qPrintable(entries.join(u", ")));
     }
 
     void lineBreakInAFieldBecomesABlank_data()

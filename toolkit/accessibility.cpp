@@ -1,5 +1,6 @@
 #include "accessibility.h"
 
+#include "accessiblecontrol.h"
 #include "form.h"
 #include "image.h"
 #include "label.h"
@@ -7,7 +8,6 @@
 #include "readerview.h"
 
 #include <QAccessible>
-#include <QAccessibleWidget>
 #include <QDialog>
 #include <QtGlobal>
 #include <QTimer>
@@ -15,16 +15,16 @@
 namespace {
 
 // A label reads as static text with its caption as shown; its rectangle is the widget's.
-class LabelAccessible : public QAccessibleWidget
+class LabelAccessible : public ControlAccessible
 {
 public:
-    explicit LabelAccessible(TLabel *label) : QAccessibleWidget(label, QAccessible::StaticText) {}
+    explicit LabelAccessible(TLabel *label) : ControlAccessible(label, QAccessible::StaticText) {}
 
     QString text(QAccessible::Text kind) const override
     {
         if (kind == QAccessible::Name)
             return static_cast<const TLabel *>(widget())->displayedCaption();
-        return QAccessibleWidget::text(kind);
+        return ControlAccessible::text(kind);
     }
 };
 
@@ -72,22 +72,24 @@ public:
 
 QAccessibleInterface *controlAccessible(const QString &, QObject *object)
 {
+    if (QAccessibleInterface *acting = actingControlAccessible(object))
+        return acting;
     if (auto *label = dynamic_cast<TLabel *>(object))
         return new LabelAccessible(label);
     if (auto *image = dynamic_cast<TImage *>(object))
-        return new QAccessibleWidget(image, QAccessible::Graphic);
+        return new ControlAccessible(image, QAccessible::Graphic);
     // Readers name a group when the focus enters it; Qt would report an anonymous filler.
     if (auto *panel = dynamic_cast<TPanel *>(object))
-        return new QAccessibleWidget(panel, QAccessible::Grouping);
+        return new ControlAccessible(panel, QAccessible::Grouping);
     // Qt reports a plain top-level widget as a filler, which readers don't take for a window.
     if (auto *form = dynamic_cast<TForm *>(object))
         return windowAccessible(form);
     // The only dialog of the toolkit is the message box.
     if (auto *box = qobject_cast<QDialog *>(object))
-        return new QAccessibleWidget(box, QAccessible::AlertMessage);
+        return new ControlAccessible(box, QAccessible::AlertMessage);
 #if QT_VERSION < QT_VERSION_CHECK(6, 8, 0)
     if (auto *notifier = dynamic_cast<Notifier *>(object))
-        return new QAccessibleWidget(notifier, QAccessible::Notification);
+        return new ControlAccessible(notifier, QAccessible::Notification);
 #endif
     return nullptr;
 }

@@ -8,7 +8,9 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QFontDatabase>
+#include <QLocale>
 #include <QResource>
+#include <QTranslator>
 #include <QWidget>
 
 #include <csignal>
@@ -21,6 +23,8 @@
 
 #ifdef Q_OS_UNIX
 #include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #endif
 
 namespace {
@@ -146,6 +150,34 @@ public:
 };
 DestroyedWindowCloser destroyedWindowCloser;
 
+#if defined(Q_OS_UNIX) && !defined(Q_OS_DARWIN)
+// The user's bus where libdbus looks when no session bus is named: a socket of ours in the
+// runtime folder.
+bool hasUserBus()
+{
+    const QByteArray folder = qgetenv("XDG_RUNTIME_DIR");
+    struct stat bus;
+    return !folder.isEmpty() && stat((folder + "/bus").constData(), &bus) == 0 &&
+           S_ISSOCK(bus.st_mode) && bus.st_uid == getuid();
+}
+#endif
+
+// Without a session bus libdbus would start one for Qt's accessibility bridge, through
+// dbus-launch on X: a daemon that outlives the program and writes into the home folder. The
+// bridge is given an address that leads nowhere instead. A reader is reached through the
+// session bus only: Qt's bridge (6.4 to 6.8) signals a bus found on the X root window, or named
+// in AT_SPI_BUS_ADDRESS, before it listens for the signal.
+void keepFromStartingSessionBus()
+{
+#if defined(Q_OS_UNIX) && !defined(Q_OS_DARWIN)
+    if (!qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS") ||
+        !qEnvironmentVariableIsEmpty("AT_SPI_BUS_ADDRESS") ||
+        qEnvironmentVariableIsEmpty("DISPLAY") || hasUserBus())
+        return;
+    qputenv("DBUS_SESSION_BUS_ADDRESS", "disabled:");
+#endif
+}
+
 } // namespace
 
 QString applicationTitle(const QString &executablePath)
@@ -176,6 +208,7 @@ TPrivateArguments::TPrivateArguments(char *programName, const QSize &mainFormCli
     // The program uses no desktop portal; Qt is not to ask one, nor start one by asking.
     qputenv("QT_NO_XDG_DESKTOP_PORTAL", "1");
     keepQtFromMakingARuntimeDirectory();
+    keepFromStartingSessionBus();
 
 #if defined(Q_OS_UNIX) && !defined(Q_OS_DARWIN)
     // The fixed frame and the box kept above its window are X11 notions that Wayland desktops
@@ -220,6 +253,12 @@ TApplication::TApplication(char *programName, const QSize &mainFormClientSize)
             reinterpret_cast<const char *>(resource.data()), qsizetype(resource.size())));
     }
     installAccessibility();
+    // The standard menus of the text fields follow the desktop's language; the window's own
+    // texts are fixed and never translated.
+    auto *translator = new QTranslator(this);
+    if (translator->load(QLocale(), QStringLiteral("qtbase"), QStringLiteral("_"),
+                         QStringLiteral(":/translations")))
+        installTranslator(translator);
 }
 
 QString TApplication::title()

@@ -1,5 +1,6 @@
 #include "edit.h"
 
+#include <QFontMetrics>
 #include <QValidator>
 
 #include <limits>
@@ -47,4 +48,16 @@ TEdit::TEdit(QWidget *parent) : TWinControl<QLineEdit>(parent)
     // Qt's default limit is 32767 characters.
     setMaxLength(std::numeric_limits<int>::max());
     setValidator(new OneLine(this));
+}
+
+QRect TEdit::characterRect(int offset) const
+{
+    // The cursor's place is known; the character is as far from it as the text between.
+    const QFontMetrics metrics(font());
+    const QString shown = displayText();
+    const int fromCursor = metrics.horizontalAdvance(shown.left(offset)) -
+                           metrics.horizontalAdvance(shown.left(cursorPosition()));
+    const QRect cursor = cursorRect();
+    return {cursor.center().x() + fromCursor, cursor.top(),
+            metrics.horizontalAdvance(shown.at(offset)), cursor.height()};
 }

@@ -12,4 +12,7 @@ class TEdit : public TWinControl<QLineEdit>
 
 public:
     explicit TEdit(QWidget *parent);
+
+    // Where the character at offset is drawn, in the field's coordinates.
+    QRect characterRect(int offset) const;
 };

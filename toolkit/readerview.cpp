@@ -1,5 +1,7 @@
 #include "readerview.h"
 
+#include "accessiblecontrol.h"
+
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QApplication>
@@ -52,14 +54,14 @@ private:
 };
 #endif
 
-class WindowAccessible : public QAccessibleWidget
+class WindowAccessible : public ControlAccessible
 {
 public:
-    explicit WindowAccessible(QWidget *window) : QAccessibleWidget(window, QAccessible::Window) {}
+    explicit WindowAccessible(QWidget *window) : ControlAccessible(window, QAccessible::Window) {}
 
     QAccessible::State state() const override
     {
-        QAccessible::State state = QAccessibleWidget::state();
+        QAccessible::State state = ControlAccessible::state();
         const QWidget *focused = QApplication::focusWidget();
         if (widget()->isActiveWindow() && (!focused || focused == widget()))
             state.focused = true;

@@ -10,14 +10,16 @@ import os
 import shutil
 import sys
 import tempfile
+import time
 import unittest
 
 sys.dont_write_bytecode = True  # runs from the source tree; leave no __pycache__ there
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from atspibus import become_subreaper, reap_orphans, start_buses  # noqa: E402
-from phystestwindow import (NEXT, OPTIONS_1, STEM_1, STEM_2, TITLE, WM_CLASS, WRONG_1,  # noqa: E402
-                            shown_captions)
+from phystestwindow import (CLIENT, CONTROLS, FIELDS, NEXT, OK, OPTIONS_1, QUESTIONS, STEM_1,  # noqa: E402
+                            STEM_2, TITLE, WM_CLASS, WRONG_1, option, shown_captions)
 from xsession import Program, XServer, wait_until  # noqa: E402
+from Xlib import Xatom  # noqa: E402
 
 PHYSTEST = None  # set from the command line
 pyatspi = None  # imported once the private bus is up: the client binds to a bus at first use
@@ -36,6 +38,7 @@ LABELS = shown_captions("TLabel")
 BUTTONS = shown_captions("TButton", "TBitBtn")
 
 EVENTS = []  # texts announced to the client, oldest first
+NAMES = ("Ivanov", "Petr", "Ilich")
 
 
 def setUpModule():
@@ -112,12 +115,23 @@ def dump(node, depth=0):
     return lines
 
 
-class AtspiTest(unittest.TestCase):
+class ReaderCase(unittest.TestCase):
+    """A started program and the client's view of it."""
+
     def setUp(self):
-        self.server = XServer(1024, 768)
+        self.start()
+
+    def start(self, env=None, root=None, screen=(1024, 768)):
+        """Starts the program on a new X server, with the given text properties on its root
+        window (X resources, say), and waits until the client reads the whole window."""
+        self.server = XServer(*screen)
         self.addCleanup(self.server.close)
+        x = self.server
+        for name, text in (root or {}).items():
+            x.root.change_property(x.atom(name), Xatom.STRING, 8, text.encode())
+        x.display.sync()
         self.app = Program(self.server, [PHYSTEST], wm_class=WM_CLASS, env={
-            "QT_LINUX_ACCESSIBILITY_ALWAYS_ON": "1", "QT_ACCESSIBILITY": "1"})
+            "QT_LINUX_ACCESSIBILITY_ALWAYS_ON": "1", "QT_ACCESSIBILITY": "1", **(env or {})})
         self.addCleanup(self.app.close)
         self.app.wait_for_main_window()
         self.application = wait_for(self.find_application, "phystest on the accessibility bus")
@@ -154,6 +168,37 @@ class AtspiTest(unittest.TestCase):
     def of_role(self, nodes, *roles):
         return [n for n in nodes if n.getRole() in roles]
 
+    def controls(self):
+        """The window's controls by name, hidden ones too: the client lists a container's
+        children in the order the window table has them."""
+        self.application.clear_cache()
+        found = {}
+        for parent, node in (("Form1", self.window()),):
+            pending = [(parent, node)]
+            while pending:
+                parent, node = pending.pop()
+                names = [c["name"] for c in CONTROLS.values() if c["parent"] == parent]
+                for name, child in zip(names, children(node)):
+                    found[name] = child
+                    if CONTROLS[name]["kind"] == "TPanel":
+                        pending.append((name, child))
+        return found
+
+    def type_names(self, names=NAMES):
+        for n, (field, name) in enumerate(zip(FIELDS, names), 1):
+            self.app.click(*field)
+            time.sleep(0.3)
+            self.server.type_text(name)
+            wait_for(lambda: text_of(self.controls()[f"Edit{n}"]) == name, f"{name} typed")
+
+    def close_and_expect_0(self):
+        """The accessibility bridge must let the program end cleanly."""
+        self.server.delete_window(self.app.main_window)
+        self.assertEqual(self.app.wait_exit(10), 0, self.app.output())
+
+
+
+class AtspiTest(ReaderCase):
     def test_start_state_reads_as_shown(self):
         app = self.application
         nodes = self.reread()
@@ -219,10 +264,270 @@ class AtspiTest(unittest.TestCase):
         self.assertEqual(text_of(memo), STEM_2, self.tree())
         self.close_and_expect_0()
 
-    def close_and_expect_0(self):
-        """The accessibility bridge must let the program end cleanly."""
-        self.server.delete_window(self.app.main_window)
-        self.assertEqual(self.app.wait_exit(10), 0, self.app.output())
+
+def actions_of(node):
+    """The names of the actions the object offers."""
+    try:
+        action = node.queryAction()
+        return [action.getName(i) for i in range(action.nActions)]
+    except (NotImplementedError, GLib.Error):
+        return []
+
+
+def press(node, index):
+    """Calls the object's action by its index, as a client that read the list earlier would;
+    whether the call was taken."""
+    try:
+        return bool(Atspi.Action.do_action(node, index))
+    except GLib.Error:
+        return False
+
+
+# The controls that take actions in each state, as the mouse and the keys would reach them: the
+# ones shown, and none of them while a box is up.
+QUESTION_AREA = {"Memo1", *(f"RadioButton{n}" for n in range(1, 6))}
+PANEL = {"Edit1", "Edit2", "Edit3", "Button11"}
+TAKING_ACTIONS = {
+    "panel up": QUESTION_AREA | PANEL | {"Button1", "Button21"},
+    "box up": set(),
+    "question on show": QUESTION_AREA | {"Button2", "Button21"},
+    "after the result": {"Button21"},
+}
+
+
+class ActionTest(ReaderCase):
+    """Assistive technology acts on the window only as the mouse and the keys can: a hidden
+    control and the window under a box take no action."""
+
+    def snapshot(self):
+        """What a person or a client can tell of the window: every object shown with its
+        name, checked state and text, the one with the focus, hidden or not, and the boxes."""
+        self.application.clear_cache()
+        shown = []
+        for node in walk(self.application):
+            state = node.getState()
+            text = text_of(node) if "Text" in pyatspi.listInterfaces(node) else None
+            shown.append((node.getRoleName(), node.name, state.contains(pyatspi.STATE_CHECKED),
+                          text))
+        focused = [(n.getRoleName(), n.name) for n in self.controls().values()
+                   if n.getState().contains(pyatspi.STATE_FOCUSED)]
+        return shown, focused, len(self.app.windows())
+
+    def check_state(self, state):
+        """Every control offers its actions only where it takes them; a call of any of its
+        first two actions (press or toggle, and focus) where it takes none changes nothing."""
+        for name, node in self.controls().items():
+            offered = actions_of(node)
+            with self.subTest(state=state, control=name):
+                if name in TAKING_ACTIONS[state]:
+                    self.assertTrue(offered, f"{name} offers no action")
+                    continue
+                if CONTROLS[name]["kind"] in ("TLabel", "TImage"):
+                    continue  # nothing to press
+                before = self.snapshot()
+                for index in (0, 1):
+                    press(node, index)
+                time.sleep(0.3)  # a button's press is carried out 100 ms later
+                after = self.snapshot()
+                self.assertEqual(after, before, f"{name} pressed by its action {offered}")
+                # The memo keeps Qt's own reading of its text, focus action included: its focus
+                # changes nothing above, and after a box the window's focus is set anew.
+                if name != "Memo1":
+                    self.assertEqual(offered, [], f"{name} offers {offered}")
+
+    def wait_box(self):
+        return self.app.wait_for_other_window()
+
+    def dismiss_boxes(self):
+        """Dismisses every box up, the last one first, by Enter, as a person would."""
+        x = self.server
+        while True:
+            time.sleep(0.3)
+            others = [w for w in self.app.windows() if w.id != self.app.main_window.id]
+            if not others:
+                return
+            box = others[-1]
+            wait_until(lambda: getattr(x.input_focus(), "id", None) == box.id, TIMEOUT,
+                       "a box to take the keyboard focus")
+            x.key("Return")
+            self.app.wait_until_gone(box)
+
+    def question_on_show(self):
+        memo = self.controls()["Memo1"]
+        if not showing(memo):
+            return None
+        text = text_of(memo)
+        return next(i + 1 for i, q in enumerate(QUESTIONS) if q["stem"] == text)
+
+    def answer_rest_right(self):
+        """Answers every question on show rightly, by clicking, until the result is shown;
+        returns the count and the grade shown."""
+        for _ in range(20):  # a bound, should a press leave the question on show
+            if (n := self.question_on_show()) is None:
+                break
+            self.app.click(*option(QUESTIONS[n - 1]["right"]))
+            time.sleep(0.2)
+            self.app.click(*NEXT)
+            time.sleep(0.3)
+            self.dismiss_boxes()
+        shown = {c: self.controls()[c].name for c in ("Label3", "Label6", "Label11")}
+        return shown["Label3"], shown["Label6"], shown["Label11"]
+
+    def test_each_state(self):
+        self.check_state("panel up")
+        self.app.click(*NEXT)  # nothing selected: the box names the right answer
+        self.wait_box()
+        self.check_state("box up")
+        self.dismiss_boxes()
+        self.type_names()
+        self.app.click(*OK)
+        wait_for(lambda: not showing(self.controls()["Panel1"]), "the panel to go")
+        self.check_state("question on show")
+        self.answer_rest_right()
+        self.check_state("after the result")
+
+    def test_hidden_next_button_during_a_box_scores_nothing(self):
+        # The box of question 1 is up; the client presses next button 2, now the run's.
+        self.app.click(*NEXT)
+        self.wait_box()
+        pressed = press(self.controls()["Button2"], 0)
+        self.dismiss_boxes()
+        count, grade, _ = self.answer_rest_right()
+        self.assertEqual((count, grade), ("9", "4"), f"press taken: {pressed}")
+
+    def test_hidden_ok_after_registering_changes_no_name(self):
+        self.type_names()
+        self.app.click(*OK)
+        wait_for(lambda: not showing(self.controls()["Panel1"]), "the panel to go")
+        controls = self.controls()
+        try:
+            controls["Edit1"].queryEditableText().setTextContents("")
+        except GLib.Error:
+            pass
+        press(controls["Button11"], 0)
+        self.dismiss_boxes()
+        _, _, heading = self.answer_rest_right()
+        self.assertEqual(heading, "Результат тестирования - " + " ".join(NAMES))
+
+    def test_ok_during_the_last_box_registers_nothing(self):
+        self.type_names()  # never confirmed
+        for n in range(1, 10):
+            self.app.click(*option(QUESTIONS[n - 1]["right"]))
+            time.sleep(0.1)
+            self.app.click(*NEXT)
+            wait_for(lambda: self.question_on_show() == n + 1, f"question {n + 1}")
+        self.app.click(*NEXT)  # question 10 without an answer
+        self.wait_box()
+        press(self.controls()["Button11"], 0)
+        self.dismiss_boxes()
+        heading = wait_for(lambda: showing(self.controls()["Label11"])
+                           and self.controls()["Label11"].name, "the result")
+        self.assertEqual(heading, "Результат тестирования -   ")
+
+
+class TextRequestTest(ReaderCase):
+    """A name field's text changes asked for by a client stay inside its text, whatever the
+    offsets and lengths, and each is done at once."""
+
+    def test_offsets_and_lengths_out_of_the_text(self):
+        self.type_names()
+        field = self.controls()["Edit1"]
+        editable = field.queryEditableText()
+        big = 2**31 - 1
+        # Qt's bridge stretches an inserted text to the length given before the field sees it;
+        # under AddressSanitizer those 4 GB take a second or so to allocate.
+        limit = 5.0 if "ASAN_OPTIONS" in os.environ else 1.0
+        cases = [  # the call, the text after it
+            (lambda: editable.insertText(20, "x", 1), "Ivanovx"),
+            (lambda: editable.insertText(10**6, "y", 1), "Ivanovxy"),
+            (lambda: editable.insertText(big, "z", 1), "Ivanovxyz"),
+            (lambda: editable.insertText(-5, "a", 1), "aIvanovxyz"),
+            (lambda: editable.insertText(1, "b", big), "abIvanovxyz"),
+            (lambda: editable.deleteText(9, big), "abIvanovx"),
+            (lambda: editable.deleteText(-big, 2), "Ivanovx"),
+            (lambda: editable.deleteText(big, 0), "Ivanovx"),
+            (lambda: editable.setTextContents("Sidorov"), "Sidorov"),
+        ]
+        for n, (call, expected) in enumerate(cases):
+            with self.subTest(case=n):
+                started = time.monotonic()
+                try:
+                    call()
+                except GLib.Error as e:
+                    self.fail(f"the call failed: {e}\n{self.app.output()}")
+                took = time.monotonic() - started
+                self.assertEqual(text_of(field), expected)
+                self.assertLess(took, limit)
+        self.assertTrue(self.app.running(), self.app.output())
+
+
+def drawn_at(x, y):
+    """The control drawn at x, y of the client area at start, by the window table: a
+    container's own above it, windowed controls above the labels and the picture, later ones
+    above earlier ones; None on the bare picture, which is decoration."""
+    def rank(item):
+        index, c = item
+        return (c["parent"] != "Form1", c["kind"] not in ("TLabel", "TImage"), index)
+    hits = [(i, c) for i, c in enumerate(CONTROLS.values()) if c["shown"]
+            and c["rect"][0] <= x < c["rect"][0] + c["rect"][2]
+            and c["rect"][1] <= y < c["rect"][1] + c["rect"][3]]
+    top = max(hits, key=rank)[1]["name"] if hits else None
+    return None if top == "Image1" else top
+
+
+# A screen on which the window fits at every scale, so that the scale asked for is the one used.
+ROOMY = (2560, 1600)
+
+
+class GeometryTest(ReaderCase):
+    """The rectangles a client reads are the ones drawn, at every scale a desktop sets, and
+    pointing at a control finds it, not the picture beneath."""
+
+    def setUp(self):
+        pass  # each case starts the program at its scale
+
+    def check_scale(self, scale):
+        x0, y0, width, height = self.server.geometry(self.app.main_window)
+        self.assertLessEqual(abs(width - CLIENT[0] * scale), 1)
+        self.assertLessEqual(abs(height - CLIENT[1] * scale), 1)
+        controls = self.controls()
+        for name, c in CONTROLS.items():
+            # The memo is read through Qt's own interface, which knows no scale and takes its
+            # inner viewport for a child.
+            if not c["shown"] or name == "Memo1":
+                continue
+            node = controls[name]
+            with self.subTest(scale=scale, control=name):
+                x, y, w, h = c["rect"]
+                extents = node.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+                got = (extents.x, extents.y, extents.width, extents.height)
+                drawn = (x0 + x * scale, y0 + y * scale, w * scale, h * scale)
+                self.assertTrue(all(abs(a - b) <= 2 for a, b in zip(got, drawn)),
+                                f"{name}: read {got}, drawn {tuple(map(round, drawn))}")
+                cx, cy = x + w // 2, y + h // 2
+                expected = drawn_at(cx, cy)
+                hit = self.window().queryComponent().getAccessibleAtPoint(
+                    round(x0 + cx * scale), round(y0 + cy * scale), pyatspi.DESKTOP_COORDS)
+                found = (hit.getRoleName(), hit.name) if hit else None
+                want = ((controls[expected].getRoleName(), controls[expected].name)
+                        if expected else None)
+                self.assertEqual(found, want, f"pointing at the centre of {name}")
+        self.close_and_expect_0()
+
+    def test_scale_factor(self):
+        for scale in (1, 1.25, 1.5, 2):
+            with self.subTest(set_by="QT_SCALE_FACTOR", scale=scale):
+                self.start(env={"QT_SCALE_FACTOR": str(scale)}, screen=ROOMY)
+                self.check_scale(scale)
+                self.doCleanups()
+
+    def test_xft_dpi(self):
+        for scale in (1.25, 1.5, 2):
+            with self.subTest(set_by="Xft.dpi", scale=scale):
+                self.start(root={"RESOURCE_MANAGER": f"Xft.dpi:\t{round(96 * scale)}\n"},
+                           screen=ROOMY)
+                self.check_scale(scale)
+                self.doCleanups()
 
 
 if __name__ == "__main__":

@@ -449,6 +449,27 @@ class NoWriteTest(unittest.TestCase):
                 bad.append(c)
             expect_none(bad, "opened outside the system's directories")
 
+    def test_no_session_bus_starts_none(self):
+        # As in a bare X session: libdbus, asked for a session bus that is not named, would
+        # start one through dbus-launch, which outlives the program and writes into the home.
+        root = tempfile.mkdtemp(prefix="phystest-nobus-")
+        self.addCleanup(shutil.rmtree, root, True)
+        run = TracedRun(root)
+        env = dict(run.env(), DBUS_SESSION_BUS_ADDRESS=None, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1")
+        with XServer(*SCREEN) as x:
+            with Program(x, run.argv(), env=env, cwd=run.dirs["work"], wm_class=WM_CLASS,
+                         timeout=30) as app:
+                app.wait_for_main_window()
+                time.sleep(1)  # the accessibility bridge looks for its bus meanwhile
+                app.click(*EXIT)
+                self.assertEqual(app.wait_exit(30), 0, app.output())
+        calls = read_trace(run.trace_prefix)
+        self.assertTrue(any(c.name == "execve" for c in calls), "the trace is empty")
+        started = [c for c in calls if c.name in ("execve", "execveat")][1:] + [
+            c for c in calls if c.name in PROCESS_CALLS and "CLONE_THREAD" not in c.args]
+        self.assertEqual([str(c) for c in started], [], "started processes")
+        self.assertEqual(sorted(run.snapshot()), sorted(run.before), "files appeared or went")
+
     def test_started_from_a_folder_of_fifos(self):
         # A FIFO opened for reading blocks until someone writes: one where fontconfig looks in
         # the folder the program is started from would hang it before any window.

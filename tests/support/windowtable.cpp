@@ -31,6 +31,7 @@ void addControls(QJsonArray &table, const QWidget *parent, const TForm1 &form)
         const QRect bounds(control->mapTo(&form, QPoint()), control->size());
         table.append(QJsonObject{
             {"name", control->objectName()},
+            {"parent", parent->objectName()},
             {"kind", control->metaObject()->className()},
             {"rect", QJsonArray{bounds.x(), bounds.y(), bounds.width(), bounds.height()}},
             {"shown", control->isVisibleTo(&form)},

@@ -1,0 +1,277 @@
+#include "accessiblecontrol.h"
+
+#include "edit.h"
+#include "image.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
+
+#include <algorithm>
+
+namespace {
+
+// AT-SPI readers work in the screen's pixels, and Qt's bridge hands them the device-independent
+// ones unchanged; elsewhere the platform's bridge maps them itself.
+#if defined(Q_OS_UNIX) && !defined(Q_OS_DARWIN)
+constexpr bool bridgeLeavesScaleToUs = true;
+#else
+constexpr bool bridgeLeavesScaleToUs = false;
+#endif
+
+// Qt scales about the top-left corner of the screen, which keeps its place.
+qreal scaleOf(const QWidget *widget, QPointF *origin)
+{
+    *origin = widget->screen()->geometry().topLeft();
+    return bridgeLeavesScaleToUs ? widget->devicePixelRatioF() : 1.0;
+}
+
+QPoint fromScreenPixels(QPoint point, const QWidget *widget)
+{
+    QPointF origin;
+    const qreal scale = scaleOf(widget, &origin);
+    return ((point - origin) / scale + origin).toPoint();
+}
+
+QRect toScreenPixels(const QRect &rect, const QWidget *widget)
+{
+    QPointF origin;
+    const qreal scale = scaleOf(widget, &origin);
+    return QRectF((rect.topLeft() - origin) * scale + origin, QSizeF(rect.size()) * scale).toRect();
+}
+
+// A push button or an option button, as Qt reports them, whose press and toggle obey the rules.
+class ButtonAccessible : public ControlAccessible
+{
+public:
+    explicit ButtonAccessible(QAbstractButton *button)
+        : ControlAccessible(button, qobject_cast<QRadioButton *>(button) ? QAccessible::RadioButton
+                                                                         : QAccessible::Button)
+    {
+    }
+
+    QString text(QAccessible::Text kind) const override
+    {
+        if (kind == QAccessible::Name && widget()->accessibleName().isEmpty())
+            return withoutAccelerator(button()->text());
+        return ControlAccessible::text(kind);
+    }
+
+    QAccessible::State state() const override
+    {
+        QAccessible::State state = ControlAccessible::state();
+        state.checkable = button()->isCheckable();
+        state.checked = button()->isChecked();
+        state.pressed = button()->isDown();
+        if (auto *push = qobject_cast<QPushButton *>(button()))
+            state.defaultButton = push->isDefault();
+        return state;
+    }
+
+    QStringList actionNames() const override
+    {
+        if (!takesRequests())
+            return {};
+        return QStringList{role() == QAccessible::RadioButton ? toggleAction() : pressAction()} +
+               ControlAccessible::actionNames();
+    }
+
+    void doAction(const QString &action) override
+    {
+        if (!takesRequests())
+            return;
+        // At once, as a key does: Qt's pressing later leaves a moment in which a box may come up.
+        if (action == pressAction())
+            button()->click();
+        else if (action == toggleAction())
+            button()->toggle();
+        else
+            ControlAccessible::doAction(action);
+    }
+
+private:
+    QAbstractButton *button() const { return static_cast<QAbstractButton *>(widget()); }
+
+    // "&&" shows as "&", a single "&" marks the next character and shows not at all.
+    static QString withoutAccelerator(const QString &text)
+    {
+        QString shown;
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            if (text.at(i) == u'&' && ++i == text.size())
+                break;
+            shown += text.at(i);
+        }
+        return shown;
+    }
+};
+
+// A one-line field. Every change asked for keeps inside the text: an offset past its end is its
+// end, so that nothing is padded, and no range can make the field allocate more than it holds.
+class EditAccessible : public ControlAccessible,
+                       public QAccessibleTextInterface,
+                       public QAccessibleEditableTextInterface
+{
+public:
+    explicit EditAccessible(TEdit *edit) : ControlAccessible(edit, QAccessible::EditableText) {}
+
+    void *interface_cast(QAccessible::InterfaceType type) override
+    {
+        if (type == QAccessible::TextInterface)
+            return static_cast<QAccessibleTextInterface *>(this);
+        if (type == QAccessible::EditableTextInterface)
+            return static_cast<QAccessibleEditableTextInterface *>(this);
+        return ControlAccessible::interface_cast(type);
+    }
+
+    QString text(QAccessible::Text kind) const override
+    {
+        return kind == QAccessible::Value ? edit()->text() : ControlAccessible::text(kind);
+    }
+
+    void setText(QAccessible::Text kind, const QString &text) override
+    {
+        if (kind != QAccessible::Value) {
+            ControlAccessible::setText(kind, text);
+            return;
+        }
+        if (takesRequests())
+            edit()->setText(text); // through the field's validator
+    }
+
+    QAccessible::State state() const override
+    {
+        QAccessible::State state = ControlAccessible::state();
+        state.editable = !edit()->isReadOnly();
+        state.readOnly = edit()->isReadOnly();
+        state.selectable = true;
+        state.selected = edit()->hasSelectedText();
+        state.hasPopup = true; // the context menu
+        return state;
+    }
+
+    // Text
+    void selection(int index, int *start, int *end) const override
+    {
+        *start = *end = 0;
+        if (index == 0 && edit()->hasSelectedText()) {
+            *start = int(edit()->selectionStart());
+            *end = *start + int(edit()->selectedText().size());
+        }
+    }
+    int selectionCount() const override { return edit()->hasSelectedText() ? 1 : 0; }
+    void addSelection(int start, int end) override { setSelection(0, start, end); }
+    void removeSelection(int index) override
+    {
+        if (index == 0)
+            edit()->deselect();
+    }
+    void setSelection(int index, int start, int end) override
+    {
+        if (index != 0)
+            return;
+        start = bounded(start);
+        end = bounded(end);
+        edit()->setSelection(start, end - start);
+    }
+    int cursorPosition() const override { return edit()->cursorPosition(); }
+    void setCursorPosition(int position) override { edit()->setCursorPosition(bounded(position)); }
+    QString text(int start, int end) const override
+    {
+        start = bounded(start);
+        return edit()->text().mid(start, std::max(bounded(end) - start, 0));
+    }
+    int characterCount() const override { return int(edit()->text().size()); }
+    QRect characterRect(int offset) const override
+    {
+        if (offset < 0 || offset >= characterCount())
+            return {};
+        const QRect inField = edit()->characterRect(offset);
+        return toScreenPixels(QRect(edit()->mapToGlobal(inField.topLeft()), inField.size()),
+                              edit());
+    }
+    int offsetAtPoint(const QPoint &point) const override
+    {
+        return edit()->cursorPositionAt(edit()->mapFromGlobal(fromScreenPixels(point, edit())));
+    }
+    void scrollToSubstring(int start, int) override { setCursorPosition(start); }
+    QString attributes(int offset, int *start, int *end) const override
+    {
+        *start = *end = offset;
+        return {};
+    }
+
+    // Editable text
+    void deleteText(int start, int end) override { replaceText(start, end, {}); }
+    void insertText(int offset, const QString &text) override { replaceText(offset, offset, text); }
+    void replaceText(int start, int end, const QString &text) override
+    {
+        if (!takesRequests())
+            return;
+        start = bounded(start);
+        end = std::max(bounded(end), start);
+        // Qt's bridge stretches a text to the length a client gives, past what came over the
+        // bus, with characters never sent; a text on the bus holds no NUL.
+        const QString sent = text.left(text.indexOf(QChar(u'\0')));
+        edit()->setText(edit()->text().replace(start, end - start, sent));
+    }
+
+private:
+    TEdit *edit() const { return static_cast<TEdit *>(widget()); }
+    int bounded(int offset) const { return std::clamp(offset, 0, characterCount()); }
+};
+
+} // namespace
+
+QRect ControlAccessible::rect() const
+{
+    // A hidden control has no place, as Qt reports it: readers take two controls with the same
+    // role, name and place for one, and all ten next buttons lie at the same place.
+    const QWidget *control = widget();
+    if (!control->isVisible())
+        return {};
+    return toScreenPixels(QRect(control->mapToGlobal(QPoint()), control->size()), control);
+}
+
+QAccessibleInterface *ControlAccessible::childAt(int x, int y) const
+{
+    QWidget *container = widget();
+    QWidget *hit =
+        container->childAt(container->mapFromGlobal(fromScreenPixels({x, y}, container)));
+    while (hit && hit->parentWidget() != container)
+        hit = hit->parentWidget();
+    // The background picture lies beneath every control and says nothing of its own.
+    if (!hit || dynamic_cast<TImage *>(hit))
+        return nullptr;
+    return QAccessible::queryAccessibleInterface(hit);
+}
+
+QStringList ControlAccessible::actionNames() const
+{
+    return takesRequests() ? QAccessibleWidget::actionNames() : QStringList();
+}
+
+void ControlAccessible::doAction(const QString &action)
+{
+    if (takesRequests())
+        QAccessibleWidget::doAction(action);
+}
+
+bool ControlAccessible::takesRequests() const
+{
+    const QWidget *control = widget();
+    if (!control->isVisible() || !control->isEnabled())
+        return false;
+    const QWidget *modal = QApplication::activeModalWidget();
+    return !modal || modal == control->window();
+}
+
+QAccessibleInterface *actingControlAccessible(QObject *object)
+{
+    if (auto *edit = dynamic_cast<TEdit *>(object))
+        return new EditAccessible(edit);
+    if (auto *button = qobject_cast<QAbstractButton *>(object))
+        return new ButtonAccessible(button);
+    return nullptr;
+}

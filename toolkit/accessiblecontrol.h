@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QAccessibleWidget>
+
+// What every control tells assistive technology in this program: its rectangle in the
+// screen's pixels and, at a point, the control drawn there. Its actions obey the rules of the
+// mouse and the keys: a control that is hidden, disabled or under a box takes none.
+class ControlAccessible : public QAccessibleWidget
+{
+public:
+    using QAccessibleWidget::QAccessibleWidget;
+
+    QRect rect() const override;
+    QAccessibleInterface *childAt(int x, int y) const override;
+    QStringList actionNames() const override;
+    void doAction(const QString &action) override;
+
+protected:
+    // Whether a request may act on the control now.
+    bool takesRequests() const;
+};
+
+// The interfaces of the windowed controls that act on requests: the buttons and the text
+// fields; none for another object.
+QAccessibleInterface *actingControlAccessible(QObject *object);
