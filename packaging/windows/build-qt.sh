@@ -14,19 +14,20 @@ jobs=${1:-$(nproc)}
 # MinGW has not either (tabletevent); DirectWrite 3 without Direct2D does not link in Qt 6.4, and
 # the GDI font database is the default there anyway (directwrite3); Debian's cross-build patch
 # asks for androiddeployqt on every cross build.
+version=$(dpkg-query -W -f='${source:Version}' qt6-base-dev)
 options=(-release -static -static-runtime -xplatform win32-g++ -nomake tests -nomake examples
     -no-opengl -no-dbus -no-icu -no-pkg-config -no-freetype -qt-harfbuzz -qt-pcre -qt-zlib
-    -qt-libpng -qt-libjpeg -no-gif -no-direct2d -no-feature-directwrite3 -no-feature-vulkan
-    -no-feature-sql -no-feature-network -no-feature-xml -no-feature-testlib
-    -no-feature-printsupport -no-feature-concurrent -no-feature-tabletevent
-    -no-feature-androiddeployqt)
-
-version=$(dpkg-query -W -f='${source:Version}' qt6-base-dev)
-# Qt 6.8 (Debian 13) does not compile DirectWrite without Direct2D at all; its GDI font
-# database serves, as 6.4's does.
-if dpkg --compare-versions "$version" ge 6.8; then
-    options+=(-no-feature-directwrite)
+    -qt-libpng -qt-libjpeg -no-gif)
+# Qt 6.8 (Debian 13) compiles its Windows font code only with DirectWrite and Direct2D both on:
+# without Direct2D its DirectWrite code does not compile, and without DirectWrite its GDI font
+# database does not either. MinGW's headers serve for both; the GDI font database stays the
+# default, as DirectWrite 3 is still off.
+if dpkg --compare-versions "$version" lt 6.8; then
+    options+=(-no-direct2d)
 fi
+options+=(-no-feature-directwrite3 -no-feature-vulkan -no-feature-sql -no-feature-network
+    -no-feature-xml -no-feature-testlib -no-feature-printsupport -no-feature-concurrent
+    -no-feature-tabletevent -no-feature-androiddeployqt)
 compilers=$(dpkg-query -W -f='${Package} ${Version}\n' g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev)
 key=$version-$(printf '%s\n' "${options[*]}" "$compilers" "$(cat "$here/toolchain.cmake")" |
     sha256sum | cut -c1-12)
