@@ -9,6 +9,8 @@
 
 #include <QAccessible>
 #include <QDialog>
+#include <QLabel>
+#include <QRegularExpression>
 #include <QtGlobal>
 #include <QTimer>
 
@@ -31,44 +33,80 @@ public:
 #if QT_VERSION < QT_VERSION_CHECK(6, 8, 0)
 // Carries announcements where Qt has no event for them: readers speak a notification that is
 // shown, wherever their attention is. It takes no room, no input and never the focus, and is
-// made at the first announcement: it is none of the window's controls.
+// made at the first announcement: it is none of the window's controls. The text is a label in
+// it, not its name: readers speak a notification's name and labels, but braille its labels only.
 class Notifier : public QWidget
 {
 public:
-    explicit Notifier(QWidget *window) : QWidget(window)
+    explicit Notifier(QWidget *window) : QWidget(window), m_text(new QLabel(this))
     {
         setObjectName(QStringLiteral("announcement"));
         setAttribute(Qt::WA_TransparentForMouseEvents);
         resize(0, 0);
+        m_text->setTextFormat(Qt::PlainText);
+        m_text->resize(0, 0);
     }
+
+    void announce(const QString &text)
+    {
+        hide();
+        m_text->setText(text);
+        show();
+    }
+
+private:
+    QLabel *m_text;
 };
+
+Notifier *notifierOf(QWidget *window)
+{
+    for (QObject *child : window->children()) {
+        if (auto *notifier = dynamic_cast<Notifier *>(child))
+            return notifier;
+    }
+    return new Notifier(window);
+}
+#endif
+
+void sendAnnouncement(QWidget *source, const QString &text)
+{
+#if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
+    QAccessibleAnnouncementEvent event(source, text);
+    QAccessible::updateAccessibility(&event);
 #else
-// Sends the text a window was described by at start once the window is first active: before
-// that no reader listens, and readers of this Qt read no description at activation. Queued
-// behind the focus that the activation gives, which a reader presents first.
+    notifierOf(source->window())->announce(text);
+#endif
+}
+
+// Sends what a window comes up with once the window is first active: before that no reader
+// listens. It is not a description of the window, which a reader would read each time it came
+// back to the window, and which it would not put on a braille display. Queued behind the focus
+// that the activation gives, which a reader presents first.
 class StartAnnouncer : public QObject
 {
 public:
-    explicit StartAnnouncer(QWidget *window) : QObject(window) { window->installEventFilter(this); }
+    StartAnnouncer(QWidget *source, const QString &text)
+        : QObject(source), m_source(source), m_text(text)
+    {
+        source->window()->installEventFilter(this);
+    }
 
     bool eventFilter(QObject *watched, QEvent *event) override
     {
         if (event->type() == QEvent::WindowActivate) {
             watched->removeEventFilter(this);
             QTimer::singleShot(0, this, [this] {
-                auto *window = static_cast<QWidget *>(parent());
-                if (!window->accessibleDescription().isEmpty()) {
-                    QAccessibleAnnouncementEvent announcement(window,
-                                                              window->accessibleDescription());
-                    QAccessible::updateAccessibility(&announcement);
-                }
+                sendAnnouncement(m_source, m_text);
                 deleteLater();
             });
         }
         return false;
     }
+
+private:
+    QWidget *m_source;
+    QString m_text;
 };
-#endif
 
 QAccessibleInterface *controlAccessible(const QString &, QObject *object)
 {
@@ -102,40 +140,14 @@ void installAccessibility()
     keepReadersViewCurrent();
 }
 
-#if QT_VERSION < QT_VERSION_CHECK(6, 8, 0)
-Notifier *notifierOf(QWidget *window)
-{
-    for (QObject *child : window->children()) {
-        if (auto *notifier = dynamic_cast<Notifier *>(child))
-            return notifier;
-    }
-    return new Notifier(window);
-}
-#endif
-
 void announce(QWidget *source, const QString &text)
 {
-    QWidget *window = source->window();
-    // Before the window is up no reader listens; it reads the description when the window
-    // comes up. Later a reader coming back to the window is not to hear that again.
-    if (!window->isVisible()) {
-#if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
-        if (window->accessibleDescription().isEmpty())
-            new StartAnnouncer(window);
-#endif
-        window->setAccessibleDescription(text);
-        dropDescriptionWhenLeft(window);
-        return;
-    }
-    if (!window->accessibleDescription().isEmpty())
-        window->setAccessibleDescription({});
-#if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
-    QAccessibleAnnouncementEvent event(source, text);
-    QAccessible::updateAccessibility(&event);
-#else
-    Notifier *notifier = notifierOf(window);
-    notifier->hide();
-    notifier->setAccessibleName(text);
-    notifier->show();
-#endif
+    // Readers flash an announcement on a braille display as one line, which ends at a break;
+    // a break is a blank there, or none after one.
+    const QString line =
+        QString(text).replace(QRegularExpression(QStringLiteral(" ?\n")), QStringLiteral(" "));
+    if (source->window()->isVisible())
+        sendAnnouncement(source, line);
+    else
+        new StartAnnouncer(source, line);
 }

@@ -84,19 +84,6 @@ void reportFocusOnWindow(QWidget *window)
     QAccessible::updateAccessibility(&focus);
 }
 
-void dropDescriptionWhenLeft(QWidget *window)
-{
-    // At the window's first activation the focus comes from no control; it leaves one only
-    // when the person moves on.
-    auto *dropping = new QObject(window);
-    QObject::connect(qApp, &QApplication::focusChanged, dropping, [window, dropping](QWidget *old) {
-        if (!old)
-            return;
-        window->setAccessibleDescription({});
-        dropping->deleteLater();
-    });
-}
-
 void keepReadersViewCurrent()
 {
 #ifdef PHYSTEST_ATSPI
