@@ -5,12 +5,12 @@
 #include "image.h"
 #include "label.h"
 #include "panel.h"
+#include "platform/announcement.h"
+#include "platform/atspi.h"
 #include "readerview.h"
 
 #include <QAccessible>
 #include <QDialog>
-#include <QtGlobal>
-#include <QTimer>
 
 namespace {
 
@@ -27,48 +27,6 @@ public:
         return ControlAccessible::text(kind);
     }
 };
-
-#if QT_VERSION < QT_VERSION_CHECK(6, 8, 0)
-// Carries announcements where Qt has no event for them: readers speak a notification that is
-// shown, wherever their attention is. It takes no room, no input and never the focus, and is
-// made at the first announcement: it is none of the window's controls.
-class Notifier : public QWidget
-{
-public:
-    explicit Notifier(QWidget *window) : QWidget(window)
-    {
-        setObjectName(QStringLiteral("announcement"));
-        setAttribute(Qt::WA_TransparentForMouseEvents);
-        resize(0, 0);
-    }
-};
-#else
-// Sends the text a window was described by at start once the window is first active: before
-// that no reader listens, and readers of this Qt read no description at activation. Queued
-// behind the focus that the activation gives, which a reader presents first.
-class StartAnnouncer : public QObject
-{
-public:
-    explicit StartAnnouncer(QWidget *window) : QObject(window) { window->installEventFilter(this); }
-
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (event->type() == QEvent::WindowActivate) {
-            watched->removeEventFilter(this);
-            QTimer::singleShot(0, this, [this] {
-                auto *window = static_cast<QWidget *>(parent());
-                if (!window->accessibleDescription().isEmpty()) {
-                    QAccessibleAnnouncementEvent announcement(window,
-                                                              window->accessibleDescription());
-                    QAccessible::updateAccessibility(&announcement);
-                }
-                deleteLater();
-            });
-        }
-        return false;
-    }
-};
-#endif
 
 QAccessibleInterface *controlAccessible(const QString &, QObject *object)
 {
@@ -87,10 +45,8 @@ QAccessibleInterface *controlAccessible(const QString &, QObject *object)
     // The only dialog of the toolkit is the message box.
     if (auto *box = qobject_cast<QDialog *>(object))
         return new ControlAccessible(box, QAccessible::AlertMessage);
-#if QT_VERSION < QT_VERSION_CHECK(6, 8, 0)
-    if (auto *notifier = dynamic_cast<Notifier *>(object))
-        return new ControlAccessible(notifier, QAccessible::Notification);
-#endif
+    if (QWidget *carrier = announcementCarrier(object))
+        return new ControlAccessible(carrier, QAccessible::Notification);
     return nullptr;
 }
 
@@ -102,40 +58,19 @@ void installAccessibility()
     keepReadersViewCurrent();
 }
 
-#if QT_VERSION < QT_VERSION_CHECK(6, 8, 0)
-Notifier *notifierOf(QWidget *window)
-{
-    for (QObject *child : window->children()) {
-        if (auto *notifier = dynamic_cast<Notifier *>(child))
-            return notifier;
-    }
-    return new Notifier(window);
-}
-#endif
-
 void announce(QWidget *source, const QString &text)
 {
     QWidget *window = source->window();
     // Before the window is up no reader listens; it reads the description when the window
     // comes up. Later a reader coming back to the window is not to hear that again.
     if (!window->isVisible()) {
-#if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
         if (window->accessibleDescription().isEmpty())
-            new StartAnnouncer(window);
-#endif
+            announceDescriptionAtFirstActivation(window);
         window->setAccessibleDescription(text);
         dropDescriptionWhenLeft(window);
         return;
     }
     if (!window->accessibleDescription().isEmpty())
         window->setAccessibleDescription({});
-#if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
-    QAccessibleAnnouncementEvent event(source, text);
-    QAccessible::updateAccessibility(&event);
-#else
-    Notifier *notifier = notifierOf(window);
-    notifier->hide();
-    notifier->setAccessibleName(text);
-    notifier->show();
-#endif
+    sendAnnouncement(source, text);
 }
