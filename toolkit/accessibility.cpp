@@ -5,13 +5,13 @@
 #include "image.h"
 #include "label.h"
 #include "panel.h"
+#include "platform/announcement.h"
+#include "platform/atspi.h"
 #include "readerview.h"
 
 #include <QAccessible>
 #include <QDialog>
-#include <QLabel>
 #include <QRegularExpression>
-#include <QtGlobal>
 #include <QTimer>
 
 namespace {
@@ -29,54 +29,6 @@ public:
         return ControlAccessible::text(kind);
     }
 };
-
-#if QT_VERSION < QT_VERSION_CHECK(6, 8, 0)
-// Carries announcements where Qt has no event for them: readers speak a notification that is
-// shown, wherever their attention is. It takes no room, no input and never the focus, and is
-// made at the first announcement: it is none of the window's controls. The text is a label in
-// it, not its name: readers speak a notification's name and labels, but braille its labels only.
-class Notifier : public QWidget
-{
-public:
-    explicit Notifier(QWidget *window) : QWidget(window), m_text(new QLabel(this))
-    {
-        setObjectName(QStringLiteral("announcement"));
-        setAttribute(Qt::WA_TransparentForMouseEvents);
-        resize(0, 0);
-        m_text->setTextFormat(Qt::PlainText);
-        m_text->resize(0, 0);
-    }
-
-    void announce(const QString &text)
-    {
-        hide();
-        m_text->setText(text);
-        show();
-    }
-
-private:
-    QLabel *m_text;
-};
-
-Notifier *notifierOf(QWidget *window)
-{
-    for (QObject *child : window->children()) {
-        if (auto *notifier = dynamic_cast<Notifier *>(child))
-            return notifier;
-    }
-    return new Notifier(window);
-}
-#endif
-
-void sendAnnouncement(QWidget *source, const QString &text)
-{
-#if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
-    QAccessibleAnnouncementEvent event(source, text);
-    QAccessible::updateAccessibility(&event);
-#else
-    notifierOf(source->window())->announce(text);
-#endif
-}
 
 // Sends what a window comes up with once the window is first active: before that no reader
 // listens. It is not a description of the window, which a reader would read each time it came
@@ -125,10 +77,8 @@ QAccessibleInterface *controlAccessible(const QString &, QObject *object)
     // The only dialog of the toolkit is the message box.
     if (auto *box = qobject_cast<QDialog *>(object))
         return new ControlAccessible(box, QAccessible::AlertMessage);
-#if QT_VERSION < QT_VERSION_CHECK(6, 8, 0)
-    if (auto *notifier = dynamic_cast<Notifier *>(object))
-        return new ControlAccessible(notifier, QAccessible::Notification);
-#endif
+    if (QWidget *carrier = announcementCarrier(object))
+        return new ControlAccessible(carrier, QAccessible::Notification);
     return nullptr;
 }
 

@@ -6,10 +6,9 @@
 #include <QString>
 
 // What a QApplication is given instead of the real command line, so that no argument,
-// Qt's own options included, changes anything; it also keeps Qt from registering with a
-// session manager, from asking the desktop portal and from opening anything in the folder the
-// program was started from. A base of TApplication so that it is done before QApplication is
-// constructed, which keeps a reference to argc.
+// Qt's own options included, changes anything. A base of TApplication so that it is made before
+// QApplication is constructed, which keeps a reference to argc; the start's guards against the
+// platform (guardStartBeforeQt) are taken then too.
 struct TPrivateArguments
 {
     // A main form of this client size, if given, is to fit the screen (fitScaleToScreen).

@@ -1,9 +1,9 @@
 #include "form.h"
 
+#include "platform/wayland.h"
+#include "platform/x11.h"
 #include "screencentre.h"
-#include "waylandframe.h"
 #include "wincontrol.h"
-#include "x11frame.h"
 
 #include <QApplication>
 #include <QCloseEvent>

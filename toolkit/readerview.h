@@ -3,10 +3,6 @@
 class QAccessibleInterface;
 class QWidget;
 
-// Keeps what a screen reader holds of the windows in step with the controls shown or hidden
-// after the reader first looked.
-void keepReadersViewCurrent();
-
 // A window as readers see it: it holds the focus itself while it is active and none of its
 // controls does.
 QAccessibleInterface *windowAccessible(QWidget *window);

@@ -1,7 +1,8 @@
 #include "showmessage.h"
 
+#include "platform/wayland.h"
+#include "platform/x11.h"
 #include "screencentre.h"
-#include "waylandframe.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -17,13 +18,6 @@
 #include <QVBoxLayout>
 #include <QWindow>
 
-#if QT_CONFIG(xcb)
-#include <xcb/xcb.h>
-
-#include <cstdlib>
-#include <cstring>
-#endif
-
 namespace {
 
 QString caption;
@@ -31,31 +25,6 @@ QPointer<QWidget> fallbackOwner;
 
 // Bounds the wait for the window manager to hand the activation back after the box.
 constexpr int ReactivationTimeoutMs = 500;
-
-// Clear room between a box's caption and where Qt's frame on Wayland cuts it.
-constexpr int CaptionSpare = 8;
-
-// Qt names a window with an empty title after the program instead, in the property window
-// managers read first. Without it they read the plain title, which Qt leaves empty.
-void dropSubstitutedTitle(QWidget *window)
-{
-#if QT_CONFIG(xcb)
-    auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    if (!x11)
-        return;
-    xcb_connection_t *connection = x11->connection();
-    static constexpr char name[] = "_NET_WM_NAME";
-    xcb_intern_atom_reply_t *atom = xcb_intern_atom_reply(
-        connection, xcb_intern_atom(connection, true, std::strlen(name), name), nullptr);
-    if (!atom)
-        return;
-    xcb_delete_property(connection, xcb_window_t(window->winId()), atom->atom);
-    xcb_flush(connection);
-    std::free(atom);
-#else
-    Q_UNUSED(window);
-#endif
-}
 
 class MessageBox : public QDialog
 {
@@ -122,29 +91,16 @@ protected:
     {
         QDialog::showEvent(event);
         if (windowTitle().isEmpty())
-            dropSubstitutedTitle(this);
+            dropSubstitutedTitleOnX11(this);
         // As the platform's own message boxes do, so that a screen reader reads it at once.
         QAccessibleEvent alert(this, QAccessible::Alert);
         QAccessible::updateAccessibility(&alert);
     }
 
 private:
-    // Qt's own frame on Wayland (6.4 and 6.8 alike) places the caption as if centred in the
-    // application's font, draws it in a 14 px face and cuts it where its three buttons begin,
-    // 77 px from the right edge. Whether Qt or the compositor draws the frame is known only
-    // once the compositor has answered, so every box on Wayland gets the room, with a few
-    // pixels to spare; under the compositor's frame it is only a little wider.
     void makeRoomForCaption()
     {
-        if (QGuiApplication::platformName() != QLatin1String("wayland"))
-            return;
-        QFont drawn = QGuiApplication::font();
-        drawn.setPixelSize(14);
-        const QString title = windowTitle();
-        const int needed = 2 * QFontMetrics(drawn).horizontalAdvance(title) -
-                           QFontMetrics(QGuiApplication::font()).horizontalAdvance(title) +
-                           2 * (77 + CaptionSpare);
-        if (needed > width())
+        if (const int needed = widthForCaptionOnWayland(windowTitle()); needed > width())
             m_label->setFixedWidth(m_label->width() + needed - width());
     }
 

@@ -24,7 +24,9 @@ from xsession import Program, XServer, end_process, wait_until  # noqa: E402
 PHYSTEST = None  # set from the command line
 TIMEOUT = 15.0
 
-MANAGERS = {"openbox": ["openbox", "--sm-disable"], "muffin": ["muffin"]}
+# muffin 6, built for Wayland too, takes X11 or Wayland from the login session and ends at
+# start where there is none, as under Xvfb: it is told which.
+MANAGERS = {"openbox": ["openbox", "--sm-disable"], "muffin": ["muffin", "--x11"]}
 NORMAL_STATE, ICONIC_STATE = 1, 3
 ADD = 1
 FROM_PAGER = 2
@@ -45,12 +47,17 @@ class WindowManagerStates(unittest.TestCase):
         server = XServer(*SCREEN)
         self.addCleanup(server.close)
         env.update(server.env)
-        wm = start_daemon(MANAGERS[name], env, self.log)
+        wm_log = os.path.join(self.tmp, f"{name}.log")
+        with open(wm_log, "wb") as log:
+            wm = start_daemon(MANAGERS[name], env, log)
         self.addCleanup(end_process, wm)
         check = server.atom("_NET_SUPPORTING_WM_CHECK")
         wait_until(lambda: server.root.get_full_property(check, 0) is not None
                    or wm.poll() is not None, TIMEOUT, name)
-        self.assertIsNone(wm.poll(), f"{name} ended at start")
+        if wm.poll() is not None:
+            with open(wm_log, "rb") as log:
+                self.fail(f"{name} ended at start with status {wm.returncode}:\n"
+                          + log.read().decode(errors="replace"))
         return server, env
 
     def plain_window(self, server):

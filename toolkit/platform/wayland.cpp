@@ -1,6 +1,7 @@
-#include "waylandframe.h"
+#include "platform/wayland.h"
 
 #include <QEvent>
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QTimer>
 #include <QWidget>
@@ -10,11 +11,19 @@
 
 namespace {
 
+// Clear room between a box's caption and where Qt's frame on Wayland cuts it.
+constexpr int CaptionSpare = 8;
+
+bool onWayland()
+{
+    return QGuiApplication::platformName() == QLatin1String("wayland");
+}
+
 // The window's handle on a Wayland desktop, made ahead of the show so that its state can be
 // watched from the start; null elsewhere.
 QWindow *waylandHandle(QWidget *window)
 {
-    if (QGuiApplication::platformName() != QLatin1String("wayland"))
+    if (!onWayland())
         return nullptr;
     window->winId();
     return window->windowHandle();
@@ -84,4 +93,15 @@ void undoMaximiseOnWayland([[maybe_unused]] QWidget *window)
     if (QWindow *handle = waylandHandle(window))
         new MaximiseUndo(window, handle);
 #endif
+}
+
+int widthForCaptionOnWayland(const QString &caption)
+{
+    if (!onWayland())
+        return 0;
+    QFont drawn = QGuiApplication::font();
+    drawn.setPixelSize(14);
+    return 2 * QFontMetrics(drawn).horizontalAdvance(caption) -
+           QFontMetrics(QGuiApplication::font()).horizontalAdvance(caption) +
+           2 * (77 + CaptionSpare);
 }

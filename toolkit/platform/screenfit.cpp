@@ -1,4 +1,4 @@
-#include "screenfit.h"
+#include "platform/screenfit.h"
 
 #include <QByteArray>
 #include <QList>
@@ -9,13 +9,14 @@
 #include <cmath>
 
 #if defined(Q_OS_UNIX) && !defined(Q_OS_DARWIN)
+#include "platform/xatom.h"
+
 #include <xcb/xcb.h>
 
 #include <poll.h>
 
 #include <chrono>
 #include <cstdlib>
-#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -37,13 +38,6 @@ template <class T> using Reply = std::unique_ptr<T, decltype(&std::free)>;
 template <class T> Reply<T> owned(T *reply)
 {
     return Reply<T>(reply, &std::free);
-}
-
-xcb_atom_t atom(xcb_connection_t *x, const char *name)
-{
-    const auto reply =
-        owned(xcb_intern_atom_reply(x, xcb_intern_atom(x, 0, std::strlen(name), name), nullptr));
-    return reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
 }
 
 std::vector<quint32> cardinals(xcb_connection_t *x, xcb_window_t window, xcb_atom_t property,
@@ -78,10 +72,11 @@ int xftDpi(xcb_connection_t *x, xcb_window_t root)
 // bottom, as it answers for one not yet shown; none without a window manager.
 QSize frameExtents(xcb_connection_t *x, const xcb_screen_t *screen)
 {
-    const xcb_atom_t request = atom(x, "_NET_REQUEST_FRAME_EXTENTS");
-    const xcb_atom_t extents = atom(x, "_NET_FRAME_EXTENTS");
+    const xcb_atom_t request = atomNamed(x, "_NET_REQUEST_FRAME_EXTENTS");
+    const xcb_atom_t extents = atomNamed(x, "_NET_FRAME_EXTENTS");
     if (request == XCB_ATOM_NONE || extents == XCB_ATOM_NONE ||
-        cardinals(x, screen->root, atom(x, "_NET_SUPPORTING_WM_CHECK"), XCB_ATOM_WINDOW).empty())
+        cardinals(x, screen->root, atomNamed(x, "_NET_SUPPORTING_WM_CHECK"), XCB_ATOM_WINDOW)
+            .empty())
         return {0, 0};
     const xcb_window_t window = xcb_generate_id(x);
     const quint32 events = XCB_EVENT_MASK_PROPERTY_CHANGE;
@@ -146,7 +141,8 @@ void fitScaleToScreen(const QSize &clientSize)
     const xcb_screen_t *screen = screens.data;
 
     QSize available(screen->width_in_pixels, screen->height_in_pixels);
-    if (const auto area = cardinals(x, screen->root, atom(x, "_NET_WORKAREA")); area.size() >= 4)
+    if (const auto area = cardinals(x, screen->root, atomNamed(x, "_NET_WORKAREA"));
+        area.size() >= 4)
         available = QSize(int(area[2]), int(area[3]));
     // Qt scales by Xft.dpi / 96 times QT_SCALE_FACTOR.
     const int dpi = xftDpi(x, screen->root);

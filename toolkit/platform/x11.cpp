@@ -1,4 +1,4 @@
-#include "x11frame.h"
+#include "platform/x11.h"
 
 #include <QAbstractNativeEventFilter>
 #include <QGuiApplication>
@@ -6,21 +6,47 @@
 #include <QWidget>
 
 #if QT_CONFIG(xcb)
+#include "platform/xatom.h"
+
 #include <xcb/xcb.h>
 
 #include <cstdlib>
-#include <cstring>
 
 namespace {
 
-xcb_atom_t atomNamed(xcb_connection_t *connection, const char *name)
+// The X connection Qt's platform holds; null on another platform, and on the offscreen one,
+// which offers the interface without a connection.
+xcb_connection_t *qtConnection()
 {
-    xcb_intern_atom_reply_t *reply = xcb_intern_atom_reply(
-        connection, xcb_intern_atom(connection, false, std::strlen(name), name), nullptr);
-    const xcb_atom_t atom = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
-    std::free(reply);
-    return atom;
+    auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    return x11 ? x11->connection() : nullptr;
 }
+
+// Whether what Qt hands a native event filter is an X event of this kind, sent by the server
+// or by another client.
+bool isXEvent(const QByteArray &type, void *message, uint8_t kind)
+{
+    return type == "xcb_generic_event_t" &&
+           (static_cast<const xcb_generic_event_t *>(message)->response_type & ~0x80) == kind;
+}
+
+// Another X client may destroy a window of ours, and Qt would go on as if it were there: it
+// is taken as a close request, so the main form's ends the program and a box's dismisses it.
+class DestroyedWindowCloser : public QAbstractNativeEventFilter
+{
+public:
+    bool nativeEventFilter(const QByteArray &type, void *message, qintptr *) override
+    {
+        if (!isXEvent(type, message, XCB_DESTROY_NOTIFY))
+            return false;
+        const auto *destroyed = static_cast<const xcb_destroy_notify_event_t *>(message);
+        // When Qt destroys a window itself, the widget has let go of it before the notice
+        // comes, so none is found.
+        if (QWidget *widget = QWidget::find(destroyed->window); widget && widget->isWindow())
+            QMetaObject::invokeMethod(widget, &QWidget::close, Qt::QueuedConnection);
+        return false;
+    }
+};
 
 // Lives as long as its window; each change of the window's state is read, and a shade in it
 // asked away from the window manager as a pager would.
@@ -35,11 +61,9 @@ public:
         qApp->installNativeEventFilter(this);
     }
 
-    bool nativeEventFilter(const QByteArray &eventType, void *message, qintptr *) override
+    bool nativeEventFilter(const QByteArray &type, void *message, qintptr *) override
     {
-        const auto *event = static_cast<const xcb_generic_event_t *>(message);
-        if (eventType != "xcb_generic_event_t" ||
-            (event->response_type & ~0x80) != XCB_PROPERTY_NOTIFY)
+        if (!isXEvent(type, message, XCB_PROPERTY_NOTIFY))
             return false;
         const auto *change = static_cast<const xcb_property_notify_event_t *>(message);
         // The window's id is read only while it has one, so a notice never makes it.
@@ -93,13 +117,31 @@ private:
 
 } // namespace
 
+void closeWindowsDestroyedByOtherClients()
+{
+    static DestroyedWindowCloser closer;
+    qApp->installNativeEventFilter(&closer);
+}
+
 void undoShadeOnX11(QWidget *window)
 {
-    // The offscreen platform offers the interface without a connection.
-    auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    if (x11 && x11->connection())
-        new ShadeUndoer(window, x11->connection());
+    if (xcb_connection_t *connection = qtConnection())
+        new ShadeUndoer(window, connection);
+}
+
+void dropSubstitutedTitleOnX11(QWidget *window)
+{
+    xcb_connection_t *connection = qtConnection();
+    if (!connection)
+        return;
+    const xcb_atom_t name = atomNamed(connection, "_NET_WM_NAME");
+    if (name == XCB_ATOM_NONE)
+        return;
+    xcb_delete_property(connection, xcb_window_t(window->winId()), name);
+    xcb_flush(connection);
 }
 #else
+void closeWindowsDestroyedByOtherClients() {}
 void undoShadeOnX11(QWidget *) {}
+void dropSubstitutedTitleOnX11(QWidget *) {}
 #endif

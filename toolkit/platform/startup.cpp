@@ -1,0 +1,192 @@
+#include "platform/startup.h"
+
+#include "platform/screenfit.h"
+#include "platform/x11.h"
+
+#include <QByteArray>
+#include <QDir>
+#include <QList>
+#include <QSize>
+#include <QString>
+#include <QtGlobal>
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <optional>
+#include <utility>
+
+#ifdef Q_OS_UNIX
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+namespace {
+
+// Before Qt starts: a closed standard stream would be taken by the next file opened, the display
+// connection say, and a warning would be written into it; a gone reader of standard error would end
+// the program at the first warning.
+void openStandardStreams()
+{
+#ifdef Q_OS_UNIX
+    for (int fd = 0; fd <= 2; ++fd)
+        if (fcntl(fd, F_GETFD) == -1)
+            open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY); // the lowest free one: fd
+    std::signal(SIGPIPE, SIG_IGN);
+#endif
+}
+
+// Until the platform is up, Qt's messages are held back: when no display can be reached,
+// its warnings and its fatal error, which would dump core, give way to one line saying what
+// to do.
+struct HeldMessage
+{
+    QtMsgType type;
+    QByteArray category;
+    QString text;
+};
+QList<HeldMessage> heldMessages;
+QtMessageHandler releasedHandler;
+const char *startedAs;
+
+void holdMessage(QtMsgType type, const QMessageLogContext &context, const QString &text)
+{
+    if (type == QtFatalMsg) {
+        std::fprintf(stderr,
+                     "%s: no display to show the window on; start it in a desktop session, or "
+                     "without one in a virtual X server: xvfb-run -a %s\n",
+                     startedAs, startedAs);
+        std::_Exit(1);
+    }
+    heldMessages.append({type, context.category, text});
+}
+
+void holdPlatformMessages(const char *programName)
+{
+    startedAs = programName;
+    releasedHandler = qInstallMessageHandler(holdMessage);
+}
+
+#if defined(Q_OS_UNIX) && !defined(Q_OS_DARWIN) && QT_VERSION < QT_VERSION_CHECK(6, 8, 0)
+// Qt 6.4 looks in the session's runtime directory as it starts, only to see whether it runs in a
+// Flatpak. Without one, outside a login session, it would make /tmp/runtime-USER in its stead and
+// say so. For that start its temporary folder is one in which nothing can be made, so nothing
+// is, and what it says about that stand-in is not passed on. Qt 6.8 looks for no such folder.
+const char runtimeStandIn[] = "/dev/null/runtime-";
+bool temporaryFolderSetAside = false;
+std::optional<QByteArray> userTemporaryFolder;
+
+void keepQtFromMakingARuntimeDirectory()
+{
+    if (!qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR"))
+        return;
+    temporaryFolderSetAside = true;
+    if (qEnvironmentVariableIsSet("TMPDIR"))
+        userTemporaryFolder = qgetenv("TMPDIR");
+    qputenv("TMPDIR", "/dev/null");
+}
+
+void restoreTemporaryFolder()
+{
+    if (!temporaryFolderSetAside)
+        return;
+    if (userTemporaryFolder)
+        qputenv("TMPDIR", *userTemporaryFolder);
+    else
+        qunsetenv("TMPDIR");
+}
+
+bool aboutRuntimeStandIn(const QString &text)
+{
+    return temporaryFolderSetAside && text.contains(QLatin1String(runtimeStandIn));
+}
+#else
+void keepQtFromMakingARuntimeDirectory() {}
+void restoreTemporaryFolder() {}
+bool aboutRuntimeStandIn(const QString &)
+{
+    return false;
+}
+#endif
+
+void releasePlatformMessages()
+{
+    restoreTemporaryFolder();
+    qInstallMessageHandler(releasedHandler);
+    for (const HeldMessage &message : std::exchange(heldMessages, {}))
+        if (!aboutRuntimeStandIn(message.text))
+            releasedHandler(message.type,
+                            QMessageLogContext(nullptr, 0, nullptr, message.category.constData()),
+                            message.text);
+}
+
+#if defined(Q_OS_UNIX) && !defined(Q_OS_DARWIN)
+// The user's bus where libdbus looks when no session bus is named: a socket of ours in the
+// runtime folder.
+bool hasUserBus()
+{
+    const QByteArray folder = qgetenv("XDG_RUNTIME_DIR");
+    struct stat bus;
+    return !folder.isEmpty() && stat((folder + "/bus").constData(), &bus) == 0 &&
+           S_ISSOCK(bus.st_mode) && bus.st_uid == getuid();
+}
+#endif
+
+// Without a session bus libdbus would start one for Qt's accessibility bridge, through
+// dbus-launch on X: a daemon that outlives the program and writes into the home folder. The
+// bridge is given an address that leads nowhere instead. A reader is reached through the
+// session bus only: Qt's bridge (6.4 to 6.8) signals a bus found on the X root window, or named
+// in AT_SPI_BUS_ADDRESS, before it listens for the signal.
+void keepFromStartingSessionBus()
+{
+#if defined(Q_OS_UNIX) && !defined(Q_OS_DARWIN)
+    if (!qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS") ||
+        !qEnvironmentVariableIsEmpty("AT_SPI_BUS_ADDRESS") ||
+        qEnvironmentVariableIsEmpty("DISPLAY") || hasUserBus())
+        return;
+    qputenv("DBUS_SESSION_BUS_ADDRESS", "disabled:");
+#endif
+}
+
+// The fixed frame and the box kept above its window are X11 notions that Wayland desktops
+// honour for X clients only, so an X display (XWayland on a Wayland desktop) comes first,
+// Wayland second where there is one. A platform the user chose wins.
+void choosePlatform()
+{
+#if defined(Q_OS_UNIX) && !defined(Q_OS_DARWIN)
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && !qEnvironmentVariableIsEmpty("DISPLAY"))
+        qputenv("QT_QPA_PLATFORM",
+                qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") ? "xcb" : "xcb;wayland");
+#endif
+}
+
+} // namespace
+
+void guardStartBeforeQt(const char *programName, const QSize &mainFormClientSize)
+{
+    openStandardStreams();
+    holdPlatformMessages(programName);
+    // Each start is one test for one person: the program is never to be restored by a session
+    // manager at the next login, so Qt is not to register with one.
+    qunsetenv("SESSION_MANAGER");
+
+    // Qt's font database has fontconfig open a probe and the names of the faces added from
+    // memory (":/non-existent", ":qmemoryfonts/0") as paths relative to the current directory,
+    // where anyone who can write there could plant a FIFO that hangs the start. The program opens
+    // nothing of its folder, so it works from one that only root writes.
+    QDir::setCurrent(QDir::rootPath());
+    // The program uses no desktop portal; Qt is not to ask one, nor start one by asking.
+    qputenv("QT_NO_XDG_DESKTOP_PORTAL", "1");
+    keepQtFromMakingARuntimeDirectory();
+    keepFromStartingSessionBus();
+    choosePlatform();
+    if (mainFormClientSize.isValid())
+        fitScaleToScreen(mainFormClientSize);
+}
+
+void guardStartAfterQt()
+{
+    releasePlatformMessages();
+    closeWindowsDestroyedByOtherClients();
+}
