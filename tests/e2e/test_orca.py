@@ -229,7 +229,7 @@ class OrcaSession(unittest.TestCase):
         self.env = env
 
     def start_braille(self, tmp, env, log):
-        """Starts what Orca is to braille on before Orca; returns Orca's environment."""
+        """Starts a braille display for Orca, none here; returns the environment Orca starts in."""
         return env
 
     def step(self, name, keys, *expected, once=()):
