@@ -166,7 +166,8 @@ class BrailleTest(OrcaSession):
         read = self.display.read_line(text)
         if TRANSCRIPT:
             print(f"   display: {self.display.shown[mark:]!r}\n   read: {read!r}", file=sys.stderr)
-        self.assertIn(text, read, f"{text!r} not read after {name}")
+        self.assertIn(text, read, f"not read after {name}; the display showed "
+                      f"{self.display.shown[mark:]!r}")
 
     def test_stems_messages_and_result_on_the_display(self):
         env = dict.fromkeys(os.environ)
