@@ -37,7 +37,8 @@ if [ "$mode" = test ]; then
     packages+=(xvfb xauth python3 python3-xlib strace at-spi2-core dbus-daemon python3-pyatspi
         desktop-file-utils appstream dpkg-dev file lintian git clang-format
         binutils-mingw-w64-x86-64 orca speech-dispatcher speech-dispatcher-espeak-ng openbox muffin
-        cinnamon-settings-daemon dbus-x11 valgrind weston sway xwayland qt6-wayland)
+        cinnamon-settings-daemon dbus-x11 valgrind weston sway xwayland qt6-wayland brltty
+        python3-brlapi)
 elif [ "$mode" = windows ]; then
     # Debian's Qt source to build from (dpkg-source unpacks it) and its own Qt as the host Qt,
     # the cross compilers, NSIS; Wine with its own fonts ("MS Sans Serif" among them), an X

@@ -27,11 +27,15 @@ void recordEvent(QAccessibleEvent *event)
     if (event->type() == QAccessible::Announcement)
         announced = static_cast<QAccessibleAnnouncementEvent *>(event)->message();
 #else
-    // Readers speak a notification that is shown.
+    // Readers speak a notification that is shown, and braille only the labels in it.
     if (QAccessibleInterface *shown = event->accessibleInterface();
         event->type() == QAccessible::ObjectShow && shown &&
-        shown->role() == QAccessible::Notification)
-        announced = shown->text(QAccessible::Name);
+        shown->role() == QAccessible::Notification) {
+        for (int i = 0; i < shown->childCount(); ++i) {
+            if (shown->child(i)->role() == QAccessible::StaticText)
+                announced += shown->child(i)->text(QAccessible::Name);
+        }
+    }
 #endif
     raised << Raised{event->type(), event->object(), announced};
 }
@@ -198,22 +202,18 @@ private slots:
 
     void announcingEachStep()
     {
-        // Question 1 comes up with the window, which is described by it.
-        const QString first = QStringLiteral("Вопрос 1 из 10. ") + stemOf(1);
-        QCOMPARE(form->accessibleDescription(), first);
-#if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
-        // Readers of this Qt read no description: it is announced once the window is active.
-        QTRY_COMPARE(announcedTexts(), QStringList{first});
-#else
-        QCOMPARE(announcedTexts(), QStringList{});
-#endif
+        // Question 1 comes up with the window: it is announced once the window is active, and
+        // is no description of the window, which a reader would read each time it came back.
+        QTRY_COMPARE(announcedTexts(),
+                     QStringList{QStringLiteral("Вопрос 1 из 10. ") +
+                                 stemOf(1).replace(QStringLiteral(" \n"), QStringLiteral(" "))});
+        QVERIFY(form->accessibleDescription().isEmpty());
         raised.clear();
         MessageBoxCloser closer;
         driver.pressNext();
         QCOMPARE(closer.seen.size(), 1);
+        // Heard once: coming back to the window after the box doesn't announce question 1 again.
         QCOMPARE(announcedTexts(), QStringList{QStringLiteral("Вопрос 2 из 10. ") + stemOf(2)});
-        // Heard once: a reader coming back to the window doesn't hear question 1 again.
-        QVERIFY(form->accessibleDescription().isEmpty());
 
         // The box is an alert whose text is its label's alone, and once it is gone the hidden
         // next button never gets the focus back.
@@ -264,29 +264,27 @@ private slots:
         QVERIFY(window->state().focused);
     }
 
-    // Question 1 is read from the window's description when it comes up, and only then.
-    void startDescriptionReadOnce()
-    {
-        QVERIFY(!form->accessibleDescription().isEmpty());
-        driver.key(Qt::Key_Tab);
-        QVERIFY(form->accessibleDescription().isEmpty());
-    }
-
     void theBoxReadsAsAnAlert()
     {
         MessageBoxCloser closer;
-        QString role, description;
+        QString role, name, description, caption;
         QTimer probe;
         connect(&probe, &QTimer::timeout, [&] {
             if (QWidget *box = QApplication::activeModalWidget(); box && role.isEmpty()) {
                 QAccessibleInterface *read = QAccessible::queryAccessibleInterface(box);
                 role = QString::number(read->role());
+                name = read->text(QAccessible::Name);
                 description = read->text(QAccessible::Description);
+                caption = box->windowTitle();
             }
         });
         probe.start(5);
         driver.pressNext();
         QCOMPARE(role, QString::number(QAccessible::AlertMessage));
+        // Readers braille a box by its name, and speak its label once when the name holds it.
+        QVERIFY(!caption.isEmpty());
+        QCOMPARE(name, caption + QStringLiteral(". ") +
+                           QString::fromStdString(phystest::questionAt(1).wrongAnswerMessage));
         QCOMPARE(description, QString());
     }
 

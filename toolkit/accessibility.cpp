@@ -11,6 +11,8 @@
 
 #include <QAccessible>
 #include <QDialog>
+#include <QRegularExpression>
+#include <QTimer>
 
 namespace {
 
@@ -26,6 +28,36 @@ public:
             return static_cast<const TLabel *>(widget())->displayedCaption();
         return ControlAccessible::text(kind);
     }
+};
+
+// Sends what a window comes up with once the window is first active: before that no reader
+// listens. It is not a description of the window, which a reader would read each time it came
+// back to the window, and which it would not put on a braille display. Queued behind the focus
+// that the activation gives, which a reader presents first.
+class StartAnnouncer : public QObject
+{
+public:
+    StartAnnouncer(QWidget *source, const QString &text)
+        : QObject(source), m_source(source), m_text(text)
+    {
+        source->window()->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::WindowActivate) {
+            watched->removeEventFilter(this);
+            QTimer::singleShot(0, this, [this] {
+                sendAnnouncement(m_source, m_text);
+                deleteLater();
+            });
+        }
+        return false;
+    }
+
+private:
+    QWidget *m_source;
+    QString m_text;
 };
 
 QAccessibleInterface *controlAccessible(const QString &, QObject *object)
@@ -60,17 +92,12 @@ void installAccessibility()
 
 void announce(QWidget *source, const QString &text)
 {
-    QWidget *window = source->window();
-    // Before the window is up no reader listens; it reads the description when the window
-    // comes up. Later a reader coming back to the window is not to hear that again.
-    if (!window->isVisible()) {
-        if (window->accessibleDescription().isEmpty())
-            announceDescriptionAtFirstActivation(window);
-        window->setAccessibleDescription(text);
-        dropDescriptionWhenLeft(window);
-        return;
-    }
-    if (!window->accessibleDescription().isEmpty())
-        window->setAccessibleDescription({});
-    sendAnnouncement(source, text);
+    // Readers flash an announcement on a braille display as one line, which ends at a break;
+    // a break is a blank there, or none after one.
+    const QString line =
+        QString(text).replace(QRegularExpression(QStringLiteral(" ?\n")), QStringLiteral(" "));
+    if (source->window()->isVisible())
+        sendAnnouncement(source, line);
+    else
+        new StartAnnouncer(source, line);
 }

@@ -9,5 +9,6 @@ class QWidget;
 void installAccessibility();
 
 // Has a screen reader read the text now, wherever its attention is, though no control may have
-// the focus; before the source's window is shown, when that window comes up.
+// the focus; before the source's window is shown, once that window is first active. A line
+// break in it is read as a blank, or as none after one.
 void announce(QWidget *source, const QString &text);

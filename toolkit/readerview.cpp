@@ -38,16 +38,3 @@ void reportFocusOnWindow(QWidget *window)
     QAccessibleEvent focus(window, QAccessible::Focus);
     QAccessible::updateAccessibility(&focus);
 }
-
-void dropDescriptionWhenLeft(QWidget *window)
-{
-    // At the window's first activation the focus comes from no control; it leaves one only
-    // when the person moves on.
-    auto *dropping = new QObject(window);
-    QObject::connect(qApp, &QApplication::focusChanged, dropping, [window, dropping](QWidget *old) {
-        if (!old)
-            return;
-        window->setAccessibleDescription({});
-        dropping->deleteLater();
-    });
-}

@@ -11,7 +11,3 @@ QAccessibleInterface *windowAccessible(QWidget *window);
 // when the focus leaves a control for none, or even that the control has it again, so they
 // would go on presenting the control, hidden as it may be by then.
 void reportFocusOnWindow(QWidget *window);
-
-// A window's description is what readers read when it comes up; once the person has moved the
-// focus on, coming back to the window, from a message box say, is not to read it again.
-void dropDescriptionWhenLeft(QWidget *window);

@@ -35,6 +35,9 @@ public:
           m_focus(focus)
     {
         setWindowTitle(caption);
+        // Readers put only a box's name and its button on a braille display, and speak a label
+        // once when the name holds it: the name is the caption followed by the message.
+        setAccessibleName(caption.isEmpty() ? text : caption + QStringLiteral(". ") + text);
         setWindowModality(Qt::ApplicationModal);
 
         auto *label = m_label = new QLabel(this);

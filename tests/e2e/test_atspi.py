@@ -27,7 +27,7 @@ Atspi = GLib = None
 
 TIMEOUT = 15.0
 # How the program has a reader speak where no focus is: Qt 6.8 has an announcement event, before
-# it a notification is shown with the text.
+# it a notification is shown with the text in a label, which readers braille too.
 QT_VERSION = tuple(int(n) for n in os.environ.get("PHYSTEST_QT_VERSION", "0").split("."))
 ANNOUNCING = ("object:announcement" if QT_VERSION >= (6, 8)
               else "object:state-changed:showing")
@@ -68,7 +68,8 @@ def record_announcement(event):
     if event.type == "object:announcement":
         EVENTS.append(event.any_data)
     elif event.detail1 and event.source.getRole() == pyatspi.ROLE_NOTIFICATION:
-        EVENTS.append(event.source.name)
+        EVENTS.append("".join(label.name for label in event.source
+                              if label.getRole() in (pyatspi.ROLE_LABEL, pyatspi.ROLE_STATIC)))
 
 
 def pump():
@@ -242,7 +243,8 @@ class AtspiTest(ReaderCase):
             found = wait_for(dialog, "the message box on the accessibility bus")
         except TimeoutError as e:
             self.fail(f"{e}\n{self.tree()}")
-        self.assertEqual(found.name, "phystest", self.tree())
+        # Named by its caption and its message, which readers braille of it.
+        self.assertEqual(found.name, "phystest. " + WRONG_1, self.tree())
         self.assertIn(WRONG_1, [n.name for n in walk(found)], self.tree())
 
         wait_until(lambda: getattr(x.input_focus(), "id", None) == box.id, TIMEOUT,
@@ -257,7 +259,7 @@ class AtspiTest(ReaderCase):
                      f"the next question announced ({ANNOUNCING})")
         except TimeoutError as e:
             self.fail(f"{e}; announced: {EVENTS}")
-        # Question 1 described the window at start; it is not to be heard again there.
+        # Question 1 is announced at start, never kept as the window's description.
         window.clear_cache()
         self.assertEqual(window.description, "")
         memo = self.of_role(self.reread(), pyatspi.ROLE_TEXT)[0]

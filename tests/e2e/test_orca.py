@@ -161,7 +161,9 @@ def other_orcas():
     return found.stdout.split()
 
 
-class OrcaTest(unittest.TestCase):
+class OrcaSession(unittest.TestCase):
+    """A private desktop session with Orca running in it, and the helpers that drive it."""
+
     @classmethod
     def setUpClass(cls):
         if other_orcas():
@@ -212,6 +214,7 @@ class OrcaTest(unittest.TestCase):
         self.assertIsNone(speechd.poll(), "speech-dispatcher ended at start")
         env["SPEECHD_ADDRESS"] = f"unix_socket:{socket}"
 
+        env = self.start_braille(tmp, env, log)
         self.speech = Speech()
         self.addCleanup(self.speech.close)
         # Orca ignores SIGTERM while idle; end_process goes on to SIGKILL.
@@ -224,6 +227,10 @@ class OrcaTest(unittest.TestCase):
             with open(self.daemon_log, errors="replace") as f:
                 raise AssertionError(f"{e}\ndaemons:\n{f.read()[-3000:]}") from None
         self.env = env
+
+    def start_braille(self, tmp, env, log):
+        """Starts a braille display for Orca, none here; returns the environment Orca starts in."""
+        return env
 
     def step(self, name, keys, *expected, once=()):
         """Presses keys, then waits until each expected text is in something Orca speaks, and
@@ -294,6 +301,8 @@ class OrcaTest(unittest.TestCase):
         before = said[:next(i for i, s in enumerate(said) if text in s)]
         self.assertFalse([s for s in before if NEXT in s], said)
 
+
+class OrcaTest(OrcaSession):
     def test_whole_test_by_keys(self):
         # The program's environment is the private session's alone.
         env = dict.fromkeys(os.environ)

@@ -1,8 +1,7 @@
 #include "platform/announcement.h"
 
 #include <QAccessible>
-#include <QEvent>
-#include <QTimer>
+#include <QLabel>
 #include <QWidget>
 
 namespace {
@@ -10,16 +9,29 @@ namespace {
 #if QT_VERSION < QT_VERSION_CHECK(6, 8, 0)
 // Carries announcements where Qt has no event for them: readers speak a notification that is
 // shown, wherever their attention is. It takes no room, no input and never the focus, and is
-// made at the first announcement: it is none of the window's controls.
+// made at the first announcement: it is none of the window's controls. The text is a label in
+// it, not its name: readers speak a notification's name and labels, but braille its labels only.
 class Notifier : public QWidget
 {
 public:
-    explicit Notifier(QWidget *window) : QWidget(window)
+    explicit Notifier(QWidget *window) : QWidget(window), m_text(new QLabel(this))
     {
         setObjectName(QStringLiteral("announcement"));
         setAttribute(Qt::WA_TransparentForMouseEvents);
         resize(0, 0);
+        m_text->setTextFormat(Qt::PlainText);
+        m_text->resize(0, 0);
     }
+
+    void announce(const QString &text)
+    {
+        hide();
+        m_text->setText(text);
+        show();
+    }
+
+private:
+    QLabel *m_text;
 };
 
 Notifier *notifierOf(QWidget *window)
@@ -30,42 +42,9 @@ Notifier *notifierOf(QWidget *window)
     }
     return new Notifier(window);
 }
-#else
-// Sends the text a window was described by at start once the window is first active: before
-// that no reader listens, and readers of this Qt read no description at activation. Queued
-// behind the focus that the activation gives, which a reader presents first.
-class StartAnnouncer : public QObject
-{
-public:
-    explicit StartAnnouncer(QWidget *window) : QObject(window) { window->installEventFilter(this); }
-
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (event->type() == QEvent::WindowActivate) {
-            watched->removeEventFilter(this);
-            QTimer::singleShot(0, this, [this] {
-                auto *window = static_cast<QWidget *>(parent());
-                if (!window->accessibleDescription().isEmpty()) {
-                    QAccessibleAnnouncementEvent announcement(window,
-                                                              window->accessibleDescription());
-                    QAccessible::updateAccessibility(&announcement);
-                }
-                deleteLater();
-            });
-        }
-        return false;
-    }
-};
 #endif
 
 } // namespace
-
-void announceDescriptionAtFirstActivation([[maybe_unused]] QWidget *window)
-{
-#if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
-    new StartAnnouncer(window);
-#endif
-}
 
 void sendAnnouncement(QWidget *source, const QString &text)
 {
@@ -73,10 +52,7 @@ void sendAnnouncement(QWidget *source, const QString &text)
     QAccessibleAnnouncementEvent event(source, text);
     QAccessible::updateAccessibility(&event);
 #else
-    Notifier *notifier = notifierOf(source->window());
-    notifier->hide();
-    notifier->setAccessibleName(text);
-    notifier->show();
+    notifierOf(source->window())->announce(text);
 #endif
 }
 

@@ -10,11 +10,6 @@ class QWidget;
 // Has readers read the text now, from the source, whose window is shown.
 void sendAnnouncement(QWidget *source, const QString &text);
 
-// For a window described before it is shown: with Qt 6.8, whose readers read no description at
-// activation, the description is sent as an announcement once the window is first active;
-// before 6.8 readers read it themselves.
-void announceDescriptionAtFirstActivation(QWidget *window);
-
 // The object as a widget if it carries announcements, as readers are to see a notification;
 // null for any other object.
 QWidget *announcementCarrier(QObject *object);
