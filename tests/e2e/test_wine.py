@@ -72,6 +72,11 @@ class Wine:
         fonts = os.path.join(self.env["WINEPREFIX"], "drive_c", "windows", "Fonts")
         for name in os.listdir("/usr/share/wine/fonts"):
             shutil.copy(os.path.join("/usr/share/wine/fonts", name), fonts)
+        # The panel and the option buttons are filled with the system's hot-tracking colour,
+        # a light grey in Wine's own theme. The prefix gets the blue the reference is drawn in
+        # (Qt's link colour on Linux), so that only the faces make the texts differ.
+        self.run(["reg", "add", r"HKCU\Control Panel\Colors", "/v", "HotTrackingColor",
+                  "/t", "REG_SZ", "/d", "0 0 255", "/f"])
         # The probe that reads the frames' style bits, built for Windows here.
         self.winframe = os.path.join(self.tmpdir, "winframe.exe")
         subprocess.run(["x86_64-w64-mingw32-gcc-posix", "-O1", "-o", self.winframe,
