@@ -228,7 +228,13 @@ class WineTest(unittest.TestCase):
         with Program(WINE.server, ["wine", exe], env=WINE.env, wm_class=wm_class,
                      timeout=TIMEOUT) as app:
             app.wait_for_main_window()
-            self.assertEqual(app.server.text_property(app.main_window, "WM_NAME"), TITLE)
+            title = app.server.text_property(app.main_window, "WM_NAME")
+            if title != TITLE:
+                # Where Qt cannot start it shows a box of its own, of Windows' dialog class
+                # "#32770", captioned with the program's name: the listing tells which it is.
+                self.fail(f"the window is captioned {title!r}, not {TITLE!r}; the windows up "
+                          f"(class, style bits, owned, state, caption):\n"
+                          f"{WINE.run([WINE.winframe])[1]}")
             yield app
 
     def assert_like_reference(self, capture, reference, texts, when):
