@@ -43,9 +43,11 @@ elif [ "$mode" = windows ]; then
     # Debian's Qt source to build from (dpkg-source unpacks it) and its own Qt as the host Qt,
     # the cross compilers, NSIS; Wine with its own fonts ("MS Sans Serif" among them), an X
     # server and a window manager for the end-to-end run, which compares with the program
-    # built for Linux and so needs the test build's headers.
-    packages+=(qt6-base-private-dev dpkg-dev ninja-build g++-mingw-w64-x86-64-posix nsis wine
-        wine64 fonts-wine xvfb xauth python3 python3-xlib openbox)
+    # built for Linux and so needs the test build's headers and the face its configuration
+    # names.
+    packages+=(qt6-base-private-dev fonts-lohit-deva dpkg-dev ninja-build
+        g++-mingw-w64-x86-64-posix nsis wine wine64 fonts-wine xvfb xauth python3 python3-xlib
+        openbox)
 fi
 missing=()
 for p in "${packages[@]}"; do

@@ -12,9 +12,12 @@ qt=$(packaging/windows/build-qt.sh "$jobs")
 version=$(sed -nE 's/^project\(phystest VERSION ([0-9.]+).*/\1/p' CMakeLists.txt)
 host=/usr/lib/$(dpkg-architecture -qDEB_HOST_MULTIARCH)/cmake
 
+# A static Qt's plugins are linked in only where Qt's CMake reads their packages, which Debian's
+# Qt (6.6 and later, so 6.8 on Debian 13) skips unless told: without them the program has no
+# platform plugin and, on Windows, only shows Qt's box saying so.
 cmake -S . -B "$out/exe" -G Ninja -DCMAKE_BUILD_TYPE=Release -DPHYSTEST_TESTS=OFF \
     -DCMAKE_TOOLCHAIN_FILE="$qt/lib/cmake/Qt6/qt.toolchain.cmake" -DQT_HOST_PATH=/usr \
-    -DQT_HOST_PATH_CMAKE_DIR="$host"
+    -DQT_HOST_PATH_CMAKE_DIR="$host" -DQT_SKIP_AUTO_PLUGIN_INCLUSION=OFF
 cmake --build "$out/exe" --parallel "$jobs"
 rm -rf "$out/stage"
 cmake --install "$out/exe" --prefix "$PWD/$out/stage" --strip

@@ -72,6 +72,11 @@ class Wine:
         fonts = os.path.join(self.env["WINEPREFIX"], "drive_c", "windows", "Fonts")
         for name in os.listdir("/usr/share/wine/fonts"):
             shutil.copy(os.path.join("/usr/share/wine/fonts", name), fonts)
+        # The panel and the option buttons are filled with the system's hot-tracking colour,
+        # a light grey in Wine's own theme. The prefix gets the blue the reference is drawn in
+        # (Qt's link colour on Linux), so that only the faces make the texts differ.
+        self.run(["reg", "add", r"HKCU\Control Panel\Colors", "/v", "HotTrackingColor",
+                  "/t", "REG_SZ", "/d", "0 0 255", "/f"])
         # The probe that reads the frames' style bits, built for Windows here.
         self.winframe = os.path.join(self.tmpdir, "winframe.exe")
         subprocess.run(["x86_64-w64-mingw32-gcc-posix", "-O1", "-o", self.winframe,
@@ -223,7 +228,13 @@ class WineTest(unittest.TestCase):
         with Program(WINE.server, ["wine", exe], env=WINE.env, wm_class=wm_class,
                      timeout=TIMEOUT) as app:
             app.wait_for_main_window()
-            self.assertEqual(app.server.text_property(app.main_window, "WM_NAME"), TITLE)
+            title = app.server.text_property(app.main_window, "WM_NAME")
+            if title != TITLE:
+                # Where Qt cannot start it shows a box of its own, of Windows' dialog class
+                # "#32770", captioned with the program's name: the listing tells which it is.
+                self.fail(f"the window is captioned {title!r}, not {TITLE!r}; the windows up "
+                          f"(class, style bits, owned, state, caption):\n"
+                          f"{WINE.run([WINE.winframe])[1]}")
             yield app
 
     def assert_like_reference(self, capture, reference, texts, when):
