@@ -9,6 +9,7 @@
 
 #include <QAccessible>
 #include <QDialog>
+#include <QLabel>
 #include <QtGlobal>
 #include <QTimer>
 
@@ -25,6 +26,31 @@ public:
         if (kind == QAccessible::Name)
             return static_cast<const TLabel *>(widget())->displayedCaption();
         return ControlAccessible::text(kind);
+    }
+};
+
+// A box's message or its icon, read as Qt reads a label; its rectangle is the widget's.
+class BoxLabelAccessible : public ControlAccessible
+{
+public:
+    explicit BoxLabelAccessible(QLabel *label)
+        : ControlAccessible(label, label->pixmap().isNull() ? QAccessible::StaticText
+                                                            : QAccessible::Graphic)
+    {
+    }
+
+    QString text(QAccessible::Text kind) const override
+    {
+        if (kind == QAccessible::Name && widget()->accessibleName().isEmpty())
+            return static_cast<const QLabel *>(widget())->text();
+        return ControlAccessible::text(kind);
+    }
+
+    QAccessible::State state() const override
+    {
+        QAccessible::State state = ControlAccessible::state();
+        state.readOnly = true;
+        return state;
     }
 };
 
@@ -84,7 +110,9 @@ QAccessibleInterface *controlAccessible(const QString &, QObject *object)
     // Qt reports a plain top-level widget as a filler, which readers don't take for a window.
     if (auto *form = dynamic_cast<TForm *>(object))
         return windowAccessible(form);
-    // The only dialog of the toolkit is the message box.
+    // The only labels and the only dialog of the toolkit are the message box's.
+    if (auto *label = qobject_cast<QLabel *>(object))
+        return new BoxLabelAccessible(label);
     if (auto *box = qobject_cast<QDialog *>(object))
         return new ControlAccessible(box, QAccessible::AlertMessage);
 #if QT_VERSION < QT_VERSION_CHECK(6, 8, 0)

@@ -492,9 +492,7 @@ class GeometryTest(ReaderCase):
         self.assertLessEqual(abs(height - CLIENT[1] * scale), 1)
         controls = self.controls()
         for name, c in CONTROLS.items():
-            # The memo is read through Qt's own interface, which knows no scale and takes its
-            # inner viewport for a child.
-            if not c["shown"] or name == "Memo1":
+            if not c["shown"]:
                 continue
             node = controls[name]
             with self.subTest(scale=scale, control=name):
@@ -512,7 +510,39 @@ class GeometryTest(ReaderCase):
                 want = ((controls[expected].getRoleName(), controls[expected].name)
                         if expected else None)
                 self.assertEqual(found, want, f"pointing at the centre of {name}")
+        self.check_box(scale)
         self.close_and_expect_0()
+
+    def check_box(self, scale):
+        """A box reads where it is drawn, and its message inside it, found by pointing."""
+        self.app.click(round(NEXT[0] * scale), round(NEXT[1] * scale))
+        box = self.app.wait_for_other_window()
+
+        def message():
+            self.application.clear_cache()
+            return next((n for n in walk(self.application) if n.name == WRONG_1), None)
+        label = wait_for(message, "the box's message on the accessibility bus")
+        dialog = label.parent
+        drawn = self.server.geometry(box)
+        for node, inside in ((dialog, None), (label, drawn)):
+            extents = node.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+            got = (extents.x, extents.y, extents.width, extents.height)
+            with self.subTest(scale=scale, control=node.getRoleName()):
+                if inside is None:
+                    self.assertTrue(all(abs(a - b) <= 2 for a, b in zip(got, drawn)),
+                                    f"the box: read {got}, drawn {drawn}")
+                else:
+                    x, y, w, h = inside
+                    self.assertTrue(x <= got[0] and got[0] + got[2] <= x + w and
+                                    y <= got[1] and got[1] + got[3] <= y + h and got[2] > w / 2,
+                                    f"the message: read {got}, the box drawn at {inside}")
+                    hit = dialog.queryComponent().getAccessibleAtPoint(
+                        got[0] + got[2] // 2, got[1] + got[3] // 2, pyatspi.DESKTOP_COORDS)
+                    self.assertEqual(hit and hit.name, WRONG_1, "pointing at the message")
+        wait_until(lambda: getattr(self.server.input_focus(), "id", None) == box.id, TIMEOUT,
+                   "the message box to take the keyboard focus")
+        self.server.key("Return")
+        self.app.wait_until_gone(box)
 
     def test_scale_factor(self):
         for scale in (1, 1.25, 1.5, 2):
