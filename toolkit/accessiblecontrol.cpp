@@ -108,6 +108,40 @@ private:
     }
 };
 
+#if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
+// An option button tells its place among the options shown beside it, which readers say.
+class OptionAccessible : public ButtonAccessible, public QAccessibleAttributesInterface
+{
+public:
+    using ButtonAccessible::ButtonAccessible;
+
+    void *interface_cast(QAccessible::InterfaceType type) override
+    {
+        if (type == QAccessible::AttributesInterface)
+            return static_cast<QAccessibleAttributesInterface *>(this);
+        return ButtonAccessible::interface_cast(type);
+    }
+    QList<QAccessible::Attribute> attributeKeys() const override
+    {
+        return {QAccessible::Attribute::Custom};
+    }
+    QVariant attributeValue(QAccessible::Attribute key) const override
+    {
+        if (key != QAccessible::Attribute::Custom)
+            return {};
+        QList<const QWidget *> set;
+        for (const QRadioButton *option :
+             widget()->parentWidget()->findChildren<QRadioButton *>(Qt::FindDirectChildrenOnly)) {
+            if (option->isVisible())
+                set << option;
+        }
+        return QVariant::fromValue(QHash<QString, QString>{
+            {QStringLiteral("posinset"), QString::number(set.indexOf(widget()) + 1)},
+            {QStringLiteral("setsize"), QString::number(set.size())}});
+    }
+};
+#endif
+
 // A text control of the toolkit, whose text and editing go through the control itself.
 class TextAccessible : public ControlAccessible,
                        public QAccessibleTextInterface,
@@ -412,6 +446,10 @@ QAccessibleInterface *actingControlAccessible(QObject *object)
         return new EditAccessible(edit);
     if (auto *memo = dynamic_cast<TMemo *>(object))
         return new MemoAccessible(memo);
+#if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
+    if (auto *option = qobject_cast<QRadioButton *>(object))
+        return new OptionAccessible(option);
+#endif
     if (auto *button = qobject_cast<QAbstractButton *>(object))
         return new ButtonAccessible(button);
     return nullptr;
