@@ -129,14 +129,10 @@ public:
     {
         if (key != QAccessible::Attribute::Custom)
             return {};
-        QList<const QWidget *> set;
-        for (const QRadioButton *option :
-             widget()->parentWidget()->findChildren<QRadioButton *>(Qt::FindDirectChildrenOnly)) {
-            if (option->isVisible())
-                set << option;
-        }
+        const QList<QRadioButton *> set = shownOptionsBeside(widget());
         return QVariant::fromValue(QHash<QString, QString>{
-            {QStringLiteral("posinset"), QString::number(set.indexOf(widget()) + 1)},
+            {QStringLiteral("posinset"),
+             QString::number(set.indexOf(static_cast<QRadioButton *>(widget())) + 1)},
             {QStringLiteral("setsize"), QString::number(set.size())}});
     }
 };
@@ -438,6 +434,17 @@ bool ControlAccessible::takesRequests() const
         return false;
     const QWidget *modal = QApplication::activeModalWidget();
     return !modal || modal == control->window();
+}
+
+QList<QRadioButton *> shownOptionsBeside(const QWidget *option)
+{
+    QList<QRadioButton *> set;
+    for (QRadioButton *other :
+         option->parentWidget()->findChildren<QRadioButton *>(Qt::FindDirectChildrenOnly)) {
+        if (other->isVisible())
+            set << other;
+    }
+    return set;
 }
 
 QAccessibleInterface *actingControlAccessible(QObject *object)

@@ -115,6 +115,19 @@ def dump(node, depth=0):
     return lines
 
 
+def place_in_set(node):
+    """An option's place in its set and the set's size as readers find them: from its attributes,
+    else from the members of its set, which are given last first."""
+    attributes = dict(a.split(":", 1) for a in node.getAttributes())
+    if "posinset" in attributes:
+        return int(attributes["posinset"]), int(attributes["setsize"])
+    for relation in node.getRelationSet():
+        if relation.getRelationType() == pyatspi.RELATION_MEMBER_OF:
+            members = [relation.getTarget(i).name for i in range(relation.getNTargets())]
+            return len(members) - members.index(node.name), len(members)
+    return None
+
+
 class ReaderCase(unittest.TestCase):
     """A started program and the client's view of it."""
 
@@ -215,6 +228,7 @@ class AtspiTest(ReaderCase):
         with self.subTest("options"):
             options = self.of_role(nodes, pyatspi.ROLE_RADIO_BUTTON)
             self.assertEqual([n.name for n in options], OPTIONS_1, tree)
+            self.assertEqual([place_in_set(n) for n in options], [(k, 5) for k in range(1, 6)])
         with self.subTest("buttons"):
             buttons = self.of_role(nodes, pyatspi.ROLE_PUSH_BUTTON)
             self.assertEqual([n.name for n in buttons], BUTTONS, tree)
