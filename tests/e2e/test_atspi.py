@@ -516,6 +516,11 @@ class GeometryTest(ReaderCase):
                 drawn = (x0 + x * scale, y0 + y * scale, w * scale, h * scale)
                 self.assertTrue(all(abs(a - b) <= 2 for a, b in zip(got, drawn)),
                                 f"{name}: read {got}, drawn {tuple(map(round, drawn))}")
+                if name == "Memo1":  # and its first character inside it, where the stem starts
+                    cx, cy, cw, ch = node.queryText().getCharacterExtents(0, pyatspi.DESKTOP_COORDS)
+                    self.assertTrue(got[0] <= cx < cx + cw <= got[0] + got[2] / 4 and
+                                    got[1] <= cy < cy + ch <= got[1] + got[3] / 2,
+                                    f"the first character at {(cx, cy, cw, ch)}, the memo at {got}")
                 cx, cy = x + w // 2, y + h // 2
                 expected = drawn_at(cx, cy)
                 hit = self.window().queryComponent().getAccessibleAtPoint(
