@@ -344,10 +344,7 @@ class ActionTest(ReaderCase):
                 time.sleep(0.3)  # a button's press is carried out 100 ms later
                 after = self.snapshot()
                 self.assertEqual(after, before, f"{name} pressed by its action {offered}")
-                # The memo keeps Qt's own reading of its text, focus action included: its focus
-                # changes nothing above, and after a box the window's focus is set anew.
-                if name != "Memo1":
-                    self.assertEqual(offered, [], f"{name} offers {offered}")
+                self.assertEqual(offered, [], f"{name} offers {offered}")
 
     def wait_box(self):
         return self.app.wait_for_other_window()
