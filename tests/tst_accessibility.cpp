@@ -348,23 +348,6 @@ private slots:
         }
         QCOMPARE(places, (QStringList{"1/5", "2/5", "3/5", "4/5", "5/5"}));
     }
-
-    void windowFlowsToTheQuestion()
-    {
-        // Where say-all goes on from the window: the memo while it shows a question, then none.
-        MessageBoxCloser closer;
-        const auto flowsTo = [this] {
-            QList<QObject *> targets;
-            for (const auto &[target, relation] :
-                 QAccessible::queryAccessibleInterface(form.get())->relations(QAccessible::FlowsTo))
-                targets << target->object();
-            return targets;
-        };
-        QCOMPARE(flowsTo(), QList<QObject *>{form->Memo1});
-        for (int k = 0; k < 10; ++k)
-            driver.pressNext();
-        QCOMPARE(flowsTo(), QList<QObject *>{});
-    }
 #endif
 
     void arrowsFromTheNextButton()

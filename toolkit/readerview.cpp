@@ -1,7 +1,6 @@
 #include "readerview.h"
 
 #include "accessiblecontrol.h"
-#include "memo.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>
@@ -206,27 +205,6 @@ public:
             state.focused = true;
         return state;
     }
-
-#if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
-    // Say-all reads on from the focused object into what it flows to; with the focus on the
-    // window itself, that is the text it holds on show. Qt 6.4's bridge passes no such relation
-    // on.
-    QList<QPair<QAccessibleInterface *, QAccessible::Relation>>
-    relations(QAccessible::Relation match) const override
-    {
-        auto relations = ControlAccessible::relations(match);
-        if (match & QAccessible::FlowsTo) {
-            for (TMemo *memo : widget()->findChildren<TMemo *>()) {
-                if (memo->isVisible()) {
-                    relations.append(
-                        {QAccessible::queryAccessibleInterface(memo), QAccessible::FlowsTo});
-                    break;
-                }
-            }
-        }
-        return relations;
-    }
-#endif
 };
 
 } // namespace
