@@ -330,6 +330,24 @@ private slots:
         QCOMPARE(FormDriver::focusName(), QStringLiteral("(none)"));
     }
 
+#if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
+    void optionsFormOneSet()
+    {
+        // Readers say an option's place from these ("1 of 5").
+        QStringList places;
+        for (QWidget *option : {form->RadioButton1, form->RadioButton2, form->RadioButton3,
+                                form->RadioButton4, form->RadioButton5}) {
+            auto *attributes = QAccessible::queryAccessibleInterface(option)->attributesInterface();
+            QVERIFY(attributes);
+            const auto values = attributes->attributeValue(QAccessible::Attribute::Custom)
+                                    .value<QHash<QString, QString>>();
+            places << values.value(QStringLiteral("posinset")) + u'/' +
+                          values.value(QStringLiteral("setsize"));
+        }
+        QCOMPARE(places, (QStringList{"1/5", "2/5", "3/5", "4/5", "5/5"}));
+    }
+#endif
+
     void arrowsFromTheNextButton()
     {
         driver.key(Qt::Key_Down);

@@ -11,6 +11,7 @@
 
 #include <QAccessible>
 #include <QDialog>
+#include <QLabel>
 #include <QRegularExpression>
 #include <QTimer>
 
@@ -27,6 +28,31 @@ public:
         if (kind == QAccessible::Name)
             return static_cast<const TLabel *>(widget())->displayedCaption();
         return ControlAccessible::text(kind);
+    }
+};
+
+// A box's message or its icon, read as Qt reads a label; its rectangle is the widget's.
+class BoxLabelAccessible : public ControlAccessible
+{
+public:
+    explicit BoxLabelAccessible(QLabel *label)
+        : ControlAccessible(label, label->pixmap().isNull() ? QAccessible::StaticText
+                                                            : QAccessible::Graphic)
+    {
+    }
+
+    QString text(QAccessible::Text kind) const override
+    {
+        if (kind == QAccessible::Name && widget()->accessibleName().isEmpty())
+            return static_cast<const QLabel *>(widget())->text();
+        return ControlAccessible::text(kind);
+    }
+
+    QAccessible::State state() const override
+    {
+        QAccessible::State state = ControlAccessible::state();
+        state.readOnly = true;
+        return state;
     }
 };
 
@@ -75,6 +101,9 @@ QAccessibleInterface *controlAccessible(const QString &, QObject *object)
     if (auto *form = dynamic_cast<TForm *>(object))
         return windowAccessible(form);
     // The only dialog of the toolkit is the message box.
+    if (auto *label = qobject_cast<QLabel *>(object);
+        label && qobject_cast<QDialog *>(label->window()))
+        return new BoxLabelAccessible(label);
     if (auto *box = qobject_cast<QDialog *>(object))
         return new ControlAccessible(box, QAccessible::AlertMessage);
     if (QWidget *carrier = announcementCarrier(object))
@@ -87,7 +116,7 @@ QAccessibleInterface *controlAccessible(const QString &, QObject *object)
 void installAccessibility()
 {
     QAccessible::installFactory(controlAccessible);
-    keepReadersViewCurrent();
+    keepReadersViewCurrent(shownOptionsBeside);
 }
 
 void announce(QWidget *source, const QString &text)

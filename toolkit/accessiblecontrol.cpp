@@ -2,6 +2,8 @@
 
 #include "edit.h"
 #include "image.h"
+#include "memo.h"
+#include "platform/qtrelease.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -107,14 +109,46 @@ private:
     }
 };
 
-// A one-line field. Every change asked for keeps inside the text: an offset past its end is its
-// end, so that nothing is padded, and no range can make the field allocate more than it holds.
-class EditAccessible : public ControlAccessible,
+#if PHYSTEST_QT_HAS_OBJECT_ATTRIBUTES
+// An option button tells its place among the options shown beside it, which readers say.
+class OptionAccessible : public ButtonAccessible, public QAccessibleAttributesInterface
+{
+public:
+    using ButtonAccessible::ButtonAccessible;
+
+    void *interface_cast(QAccessible::InterfaceType type) override
+    {
+        if (type == QAccessible::AttributesInterface)
+            return static_cast<QAccessibleAttributesInterface *>(this);
+        return ButtonAccessible::interface_cast(type);
+    }
+    QList<QAccessible::Attribute> attributeKeys() const override
+    {
+        return {QAccessible::Attribute::Custom};
+    }
+    QVariant attributeValue(QAccessible::Attribute key) const override
+    {
+        if (key != QAccessible::Attribute::Custom)
+            return {};
+        const QList<QRadioButton *> set = shownOptionsBeside(widget());
+        return QVariant::fromValue(QHash<QString, QString>{
+            {QStringLiteral("posinset"),
+             QString::number(set.indexOf(static_cast<QRadioButton *>(widget())) + 1)},
+            {QStringLiteral("setsize"), QString::number(set.size())}});
+    }
+};
+#endif
+
+// A text control of the toolkit, whose text and editing go through the control itself.
+class TextAccessible : public ControlAccessible,
                        public QAccessibleTextInterface,
                        public QAccessibleEditableTextInterface
 {
 public:
-    explicit EditAccessible(TEdit *edit) : ControlAccessible(edit, QAccessible::EditableText) {}
+    explicit TextAccessible(QWidget *control)
+        : ControlAccessible(control, QAccessible::EditableText)
+    {
+    }
 
     void *interface_cast(QAccessible::InterfaceType type) override
     {
@@ -124,6 +158,29 @@ public:
             return static_cast<QAccessibleEditableTextInterface *>(this);
         return ControlAccessible::interface_cast(type);
     }
+
+    void addSelection(int start, int end) override { setSelection(0, start, end); }
+    void scrollToSubstring(int start, int) override { setCursorPosition(start); }
+    QString attributes(int offset, int *start, int *end) const override
+    {
+        *start = *end = offset;
+        return {};
+    }
+    void deleteText(int start, int end) override { replaceText(start, end, {}); }
+    void insertText(int offset, const QString &text) override { replaceText(offset, offset, text); }
+
+protected:
+    // Qt's bridge stretches a text to the length a client gives, past what came over the bus,
+    // with characters never sent; a text on the bus holds no NUL.
+    static QString asSent(const QString &text) { return text.left(text.indexOf(QChar(u'\0'))); }
+};
+
+// A one-line field. Every change asked for keeps inside the text: an offset past its end is its
+// end, so that nothing is padded, and no range can make the field allocate more than it holds.
+class EditAccessible : public TextAccessible
+{
+public:
+    explicit EditAccessible(TEdit *edit) : TextAccessible(edit) {}
 
     QString text(QAccessible::Text kind) const override
     {
@@ -161,7 +218,6 @@ public:
         }
     }
     int selectionCount() const override { return edit()->hasSelectedText() ? 1 : 0; }
-    void addSelection(int start, int end) override { setSelection(0, start, end); }
     void removeSelection(int index) override
     {
         if (index == 0)
@@ -195,31 +251,145 @@ public:
     {
         return edit()->cursorPositionAt(edit()->mapFromGlobal(fromScreenPixels(point, edit())));
     }
-    void scrollToSubstring(int start, int) override { setCursorPosition(start); }
-    QString attributes(int offset, int *start, int *end) const override
-    {
-        *start = *end = offset;
-        return {};
-    }
 
     // Editable text
-    void deleteText(int start, int end) override { replaceText(start, end, {}); }
-    void insertText(int offset, const QString &text) override { replaceText(offset, offset, text); }
     void replaceText(int start, int end, const QString &text) override
     {
         if (!takesRequests())
             return;
         start = bounded(start);
         end = std::max(bounded(end), start);
-        // Qt's bridge stretches a text to the length a client gives, past what came over the
-        // bus, with characters never sent; a text on the bus holds no NUL.
-        const QString sent = text.left(text.indexOf(QChar(u'\0')));
-        edit()->setText(edit()->text().replace(start, end - start, sent));
+        edit()->setText(edit()->text().replace(start, end - start, asSent(text)));
     }
 
 private:
     TEdit *edit() const { return static_cast<TEdit *>(widget()); }
     int bounded(int offset) const { return std::clamp(offset, 0, characterCount()); }
+};
+
+// The memo, read as Qt reads a plain text box, by its lines as laid out, with its rectangles in
+// the screen's pixels. Its viewport is part of it, not a child; a change asked for keeps inside
+// the text and obeys the rules as the fields' do.
+class MemoAccessible : public TextAccessible
+{
+public:
+    explicit MemoAccessible(TMemo *memo) : TextAccessible(memo) {}
+
+    int childCount() const override { return 0; }
+    QAccessibleInterface *child(int) const override { return nullptr; }
+    int indexOfChild(const QAccessibleInterface *) const override { return -1; }
+    QAccessibleInterface *childAt(int, int) const override { return nullptr; }
+
+    QString text(QAccessible::Text kind) const override
+    {
+        return kind == QAccessible::Value ? memo()->toPlainText() : ControlAccessible::text(kind);
+    }
+
+    void setText(QAccessible::Text kind, const QString &text) override
+    {
+        if (kind != QAccessible::Value)
+            ControlAccessible::setText(kind, text);
+        else if (takesRequests())
+            memo()->setPlainText(text);
+    }
+
+    QAccessible::State state() const override
+    {
+        QAccessible::State state = ControlAccessible::state();
+        state.selectableText = true;
+        state.multiLine = true;
+        state.editable = true;
+        return state;
+    }
+
+    // Text
+    void selection(int index, int *start, int *end) const override
+    {
+        *start = *end = 0;
+        const QTextCursor cursor = memo()->textCursor();
+        if (index == 0 && cursor.hasSelection()) {
+            *start = cursor.selectionStart();
+            *end = cursor.selectionEnd();
+        }
+    }
+    int selectionCount() const override { return memo()->textCursor().hasSelection() ? 1 : 0; }
+    void removeSelection(int index) override
+    {
+        if (index == 0)
+            setSelection(0, cursorPosition(), cursorPosition());
+    }
+    void setSelection(int index, int start, int end) override
+    {
+        if (index == 0)
+            memo()->setTextCursor(range(start, end));
+    }
+    int cursorPosition() const override { return memo()->textCursor().position(); }
+    void setCursorPosition(int position) override { setSelection(0, position, position); }
+    QString text(int start, int end) const override
+    {
+        return range(start, end).selectedText().replace(QChar::ParagraphSeparator, u'\n');
+    }
+    int characterCount() const override { return memo()->document()->characterCount() - 1; }
+    QString textBeforeOffset(int offset, QAccessible::TextBoundaryType boundary, int *start,
+                             int *end) const override
+    {
+        const int before = piece(offset, boundary).first - 1;
+        return textAtOffset(std::max(before, 0), boundary, start, end);
+    }
+    QString textAfterOffset(int offset, QAccessible::TextBoundaryType boundary, int *start,
+                            int *end) const override
+    {
+        return textAtOffset(piece(offset, boundary).second, boundary, start, end);
+    }
+    QString textAtOffset(int offset, QAccessible::TextBoundaryType boundary, int *start,
+                         int *end) const override
+    {
+        std::tie(*start, *end) = piece(offset, boundary);
+        return text(*start, *end);
+    }
+    QRect characterRect(int offset) const override
+    {
+        if (offset < 0 || offset >= characterCount())
+            return {};
+        const QRect caret = memo()->cursorRect(range(offset, offset));
+        const QSize size(memo()->fontMetrics().horizontalAdvance(text(offset, offset + 1)),
+                         caret.height());
+        return toScreenPixels(QRect(memo()->viewport()->mapToGlobal(caret.topLeft()), size),
+                              memo());
+    }
+    int offsetAtPoint(const QPoint &point) const override
+    {
+        const QPoint inViewport =
+            memo()->viewport()->mapFromGlobal(fromScreenPixels(point, memo()));
+        return memo()->cursorForPosition(inViewport).position();
+    }
+
+    // Editable text
+    void replaceText(int start, int end, const QString &text) override
+    {
+        if (takesRequests())
+            range(start, end).insertText(asSent(text));
+    }
+
+private:
+    TMemo *memo() const { return static_cast<TMemo *>(widget()); }
+    int bounded(int offset) const { return std::clamp(offset, 0, characterCount()); }
+
+    QTextCursor range(int start, int end) const
+    {
+        QTextCursor cursor = memo()->textCursor();
+        cursor.setPosition(bounded(start));
+        cursor.setPosition(bounded(end), QTextCursor::KeepAnchor);
+        return cursor;
+    }
+
+    // The line as laid out, the word, the sentence ... around an offset, as Qt finds them.
+    QPair<int, int> piece(int offset, QAccessible::TextBoundaryType boundary) const
+    {
+        QTextCursor cursor = memo()->textCursor();
+        cursor.setPosition(bounded(offset));
+        return QAccessible::qAccessibleTextBoundaryHelper(cursor, boundary);
+    }
 };
 
 } // namespace
@@ -267,10 +437,27 @@ bool ControlAccessible::takesRequests() const
     return !modal || modal == control->window();
 }
 
+QList<QRadioButton *> shownOptionsBeside(const QWidget *option)
+{
+    QList<QRadioButton *> set;
+    for (QRadioButton *other :
+         option->parentWidget()->findChildren<QRadioButton *>(Qt::FindDirectChildrenOnly)) {
+        if (other->isVisible())
+            set << other;
+    }
+    return set;
+}
+
 QAccessibleInterface *actingControlAccessible(QObject *object)
 {
     if (auto *edit = dynamic_cast<TEdit *>(object))
         return new EditAccessible(edit);
+    if (auto *memo = dynamic_cast<TMemo *>(object))
+        return new MemoAccessible(memo);
+#if PHYSTEST_QT_HAS_OBJECT_ATTRIBUTES
+    if (auto *option = qobject_cast<QRadioButton *>(object))
+        return new OptionAccessible(option);
+#endif
     if (auto *button = qobject_cast<QAbstractButton *>(object))
         return new ButtonAccessible(button);
     return nullptr;

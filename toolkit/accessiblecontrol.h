@@ -2,6 +2,8 @@
 
 #include <QAccessibleWidget>
 
+class QRadioButton;
+
 // What every control tells assistive technology in this program: its rectangle in the
 // screen's pixels and, at a point, the control drawn there. Its actions obey the rules of the
 // mouse and the keys: a control that is hidden, disabled or under a box takes none.
@@ -23,3 +25,7 @@ protected:
 // The interfaces of the windowed controls that act on requests: the buttons and the text
 // fields; none for another object.
 QAccessibleInterface *actingControlAccessible(QObject *object);
+
+// The option buttons shown beside an option button, itself among them, in the order of the form:
+// the set readers give its place in.
+QList<QRadioButton *> shownOptionsBeside(const QWidget *option);

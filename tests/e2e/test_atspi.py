@@ -116,6 +116,19 @@ def dump(node, depth=0):
     return lines
 
 
+def place_in_set(node):
+    """An option's place in its set and the set's size as readers find them: from its attributes,
+    else from the members of its set, which are given last first."""
+    attributes = dict(a.split(":", 1) for a in node.getAttributes())
+    if "posinset" in attributes:
+        return int(attributes["posinset"]), int(attributes["setsize"])
+    for relation in node.getRelationSet():
+        if relation.getRelationType() == pyatspi.RELATION_MEMBER_OF:
+            members = [relation.getTarget(i).name for i in range(relation.getNTargets())]
+            return len(members) - members.index(node.name), len(members)
+    return None
+
+
 class ReaderCase(unittest.TestCase):
     """A started program and the client's view of it."""
 
@@ -216,6 +229,7 @@ class AtspiTest(ReaderCase):
         with self.subTest("options"):
             options = self.of_role(nodes, pyatspi.ROLE_RADIO_BUTTON)
             self.assertEqual([n.name for n in options], OPTIONS_1, tree)
+            self.assertEqual([place_in_set(n) for n in options], [(k, 5) for k in range(1, 6)])
         with self.subTest("buttons"):
             buttons = self.of_role(nodes, pyatspi.ROLE_PUSH_BUTTON)
             self.assertEqual([n.name for n in buttons], BUTTONS, tree)
@@ -332,10 +346,7 @@ class ActionTest(ReaderCase):
                 time.sleep(0.3)  # a button's press is carried out 100 ms later
                 after = self.snapshot()
                 self.assertEqual(after, before, f"{name} pressed by its action {offered}")
-                # The memo keeps Qt's own reading of its text, focus action included: its focus
-                # changes nothing above, and after a box the window's focus is set anew.
-                if name != "Memo1":
-                    self.assertEqual(offered, [], f"{name} offers {offered}")
+                self.assertEqual(offered, [], f"{name} offers {offered}")
 
     def wait_box(self):
         return self.app.wait_for_other_window()
@@ -494,9 +505,7 @@ class GeometryTest(ReaderCase):
         self.assertLessEqual(abs(height - CLIENT[1] * scale), 1)
         controls = self.controls()
         for name, c in CONTROLS.items():
-            # The memo is read through Qt's own interface, which knows no scale and takes its
-            # inner viewport for a child.
-            if not c["shown"] or name == "Memo1":
+            if not c["shown"]:
                 continue
             node = controls[name]
             with self.subTest(scale=scale, control=name):
@@ -506,6 +515,11 @@ class GeometryTest(ReaderCase):
                 drawn = (x0 + x * scale, y0 + y * scale, w * scale, h * scale)
                 self.assertTrue(all(abs(a - b) <= 2 for a, b in zip(got, drawn)),
                                 f"{name}: read {got}, drawn {tuple(map(round, drawn))}")
+                if name == "Memo1":  # and its first character inside it, where the stem starts
+                    cx, cy, cw, ch = node.queryText().getCharacterExtents(0, pyatspi.DESKTOP_COORDS)
+                    self.assertTrue(got[0] <= cx < cx + cw <= got[0] + got[2] / 4 and
+                                    got[1] <= cy < cy + ch <= got[1] + got[3] / 2,
+                                    f"the first character at {(cx, cy, cw, ch)}, the memo at {got}")
                 cx, cy = x + w // 2, y + h // 2
                 expected = drawn_at(cx, cy)
                 hit = self.window().queryComponent().getAccessibleAtPoint(
@@ -514,7 +528,39 @@ class GeometryTest(ReaderCase):
                 want = ((controls[expected].getRoleName(), controls[expected].name)
                         if expected else None)
                 self.assertEqual(found, want, f"pointing at the centre of {name}")
+        self.check_box(scale)
         self.close_and_expect_0()
+
+    def check_box(self, scale):
+        """A box reads where it is drawn, and its message inside it, found by pointing."""
+        self.app.click(round(NEXT[0] * scale), round(NEXT[1] * scale))
+        box = self.app.wait_for_other_window()
+
+        def message():
+            self.application.clear_cache()
+            return next((n for n in walk(self.application) if n.name == WRONG_1), None)
+        label = wait_for(message, "the box's message on the accessibility bus")
+        dialog = label.parent
+        drawn = self.server.geometry(box)
+        for node, inside in ((dialog, None), (label, drawn)):
+            extents = node.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+            got = (extents.x, extents.y, extents.width, extents.height)
+            with self.subTest(scale=scale, control=node.getRoleName()):
+                if inside is None:
+                    self.assertTrue(all(abs(a - b) <= 2 for a, b in zip(got, drawn)),
+                                    f"the box: read {got}, drawn {drawn}")
+                else:
+                    x, y, w, h = inside
+                    self.assertTrue(x <= got[0] and got[0] + got[2] <= x + w and
+                                    y <= got[1] and got[1] + got[3] <= y + h and got[2] > w / 2,
+                                    f"the message: read {got}, the box drawn at {inside}")
+                    hit = dialog.queryComponent().getAccessibleAtPoint(
+                        got[0] + got[2] // 2, got[1] + got[3] // 2, pyatspi.DESKTOP_COORDS)
+                    self.assertEqual(hit and hit.name, WRONG_1, "pointing at the message")
+        wait_until(lambda: getattr(self.server.input_focus(), "id", None) == box.id, TIMEOUT,
+                   "the message box to take the keyboard focus")
+        self.server.key("Return")
+        self.app.wait_until_gone(box)
 
     def test_scale_factor(self):
         for scale in (1, 1.25, 1.5, 2):

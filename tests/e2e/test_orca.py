@@ -59,6 +59,9 @@ _STAMPED = re.compile(r"^\d\d:\d\d:\d\d\.\d+ - ")
 # The voice is one, or a list of one per part (flat review's).
 _UTTERANCE = re.compile(r"^(.*?)'(\s*\[?\{'[^\n]*\}\]?|\s+voice=\S+)?\s*$", re.S)
 
+# A line of say-all: the object, the text, its offsets.
+_SAID_ALL = re.compile(r"SAY ALL: .*? '(.*?)' \(\d+-\d+, current: -?\d+\)", re.S)
+
 
 class Speech:
     """What Orca speaks, read from its debug log through a terminal: Orca writes that log
@@ -117,6 +120,13 @@ class Speech:
             return [line.split("BRAILLE LINE:", 1)[1].strip()
                     for line in self._log[since:] if "BRAILLE LINE:" in line]
 
+    def read_all(self, since):
+        """The lines say-all handed to speech since the log's mark: Orca logs them as it reads
+        on, not as speech output."""
+        with self._changed:
+            log = "\n".join(self._log[since:])
+        return _SAID_ALL.findall(log)
+
     def log_mark(self):
         with self._changed:
             return len(self._log)
@@ -150,8 +160,19 @@ class Speech:
         os.close(self.master)
 
 
+def one_line(text):
+    """The text with its line breaks and runs of blanks as single blanks, as heard."""
+    return " ".join(text.split())
+
+
 class Typed(str):
     """Text typed key by key, as opposed to the name of one key."""
+
+
+def orca_release():
+    """Orca's major version, from its --version ("43.1")."""
+    found = subprocess.run(["orca", "--version"], capture_output=True, text=True)
+    return int(re.search(r"\d+", found.stdout).group())
 
 
 def other_orcas():
@@ -273,10 +294,27 @@ class OrcaSession(unittest.TestCase):
             return []
         return spoken(self.speech.settle(mark, quiet=0.6))
 
+    def say_all(self, quiet=2.0, timeout=15.0):
+        """Orca's say-all from where it is: what it spoke, key echoes left out, then the lines
+        it read, once it has read no more for a while."""
+        mark, log_mark = self.speech.mark(), self.speech.log_mark()
+        self.server.key("KP_Add")
+        deadline = time.monotonic() + timeout
+        read, last = [], time.monotonic()
+        while time.monotonic() < min(deadline, last + quiet):
+            time.sleep(0.2)
+            now = self.speech.read_all(log_mark)
+            if now != read:
+                read, last = now, time.monotonic()
+        spoken = [s for s in self.speech.said[mark:] if s not in KEY_ECHOES]
+        return spoken + read
+
     def review(self, name):
-        """Reads the window again with Orca's own commands: where-am-I, then flat review from
-        its top line down to its last. Returns both, what was spoken and the lines."""
+        """Reads the window again with Orca's own commands: where-am-I, say-all, then flat
+        review from its top line down to its last. Returns the three, what was spoken and the
+        lines."""
         where = self.command(["KP_Enter"])
+        said_all = self.say_all()
         lines = [" ".join(self.command([("KP_Home", "KP_Insert")]))]
         while len(lines) < REVIEW_LINES:
             line = " ".join(self.command(["KP_Page_Up"], timeout=2.0))
@@ -285,10 +323,11 @@ class OrcaSession(unittest.TestCase):
             lines.append(line)
         self.command(["KP_Subtract"])
         if TRANSCRIPT:
-            print(f"\n== review at {name}\n   where-am-I: {where!r}", file=sys.stderr)
+            print(f"\n== review at {name}\n   where-am-I: {where!r}\n   say-all: {said_all!r}",
+                  file=sys.stderr)
             for line in lines:
                 print(f"   {line!r}", file=sys.stderr)
-        return where, lines
+        return where, said_all, lines
 
     def assert_names_none(self, said, texts):
         """None of the texts, those of hidden controls, is in what was said."""
@@ -315,6 +354,10 @@ class OrcaTest(OrcaSession):
         # Register, refused once for the empty patronymic.
         self.step("Tab to the exit button", ["Tab"], "Выход")
         self.step("Tab to the memo", ["Tab"], "text")
+        said_all = self.say_all()
+        if TRANSCRIPT:
+            print(f"\n== say-all at the memo\n   {said_all!r}", file=sys.stderr)
+        self.assertIn(one_line(STEM_1), one_line("".join(said_all)), "say-all at the memo")
         said = self.step("Tab to the surname", ["Tab"], "Регистрационная форма", "Фамилия")
         self.assertLess(next(i for i, s in enumerate(said) if "Регистрационная форма" in s),
                         next(i for i, s in enumerate(said) if "Фамилия" in s), said)
@@ -336,12 +379,21 @@ class OrcaTest(OrcaSession):
         self.step("Tab to the next button", ["Tab"], NEXT)
         self.step("Up to option 5", ["Up"], "Испарение", "selected")
         self.step("Up to option 4", ["Up"], "Электромагнитная индукция", "selected")
+        # Its place among the five options.
+        where = self.command(["KP_Enter"])
+        if TRANSCRIPT:
+            print(f"\n== where-am-I at option 4\n   {where!r}", file=sys.stderr)
+        self.assertTrue([s for s in where if "4 of 5" in s], where)
         self.step("Tab back to the next button", ["Tab"], NEXT)
         self.step("Return: right", ["Return"], "Вопрос 2 из 10. " + STEM_2)
         # Question 2 is read again as it is on show: one next button, the one shown after Orca
         # first looked, and nothing of the hidden panel or the hidden next button 1.
-        where, lines = self.review("question 2")
+        where, said_all, lines = self.review("question 2")
         self.assertTrue(where, "where-am-I said nothing at question 2")
+        # Orca 43 reads on from the memo, where it puts the window's focus; Orca 48 from the
+        # window itself, where it finds no text (not done).
+        if orca_release() < 48:
+            self.assertIn(one_line(STEM_2), one_line("".join(said_all)), "say-all at question 2")
         self.assert_names_none(where, [NEXT, "ОК"])
         self.assertEqual(sum(NEXT in line for line in lines), 1, lines)
         self.assert_names_none(lines, ["ОК", "Регистрационная форма"])
@@ -355,9 +407,9 @@ class OrcaTest(OrcaSession):
             self.step(f"Return: wrong {k}", ["Return"], "alert", "OK", once=("Вы ошиблись!",))
             self.dismiss_box_then_hear(f"Вопрос {k + 1} из 10. " if k < 10 else RESULT)
         # The result is read again, and nothing of the question area gone.
-        where, lines = self.review("the result")
+        where, said_all, lines = self.review("the result")
         gone = [NEXT, *QUESTIONS[9]["options"], QUESTIONS[9]["stem"].split()[0]]
-        self.assert_names_none(where, gone)
+        self.assert_names_none(where + said_all, gone)
         self.assert_names_none(lines, gone)
         read = " ".join(lines)
         self.assertIn("Результат тестирования - Ivanov Ivan Ivanovich", read)

@@ -1,18 +1,28 @@
 #include "platform/atspi.h"
+#include "platform/qtrelease.h"
 
 #include <QAccessible>
 #include <QApplication>
 #include <QWidget>
 
 #if QT_CONFIG(dbus) && defined(Q_OS_UNIX) && !defined(Q_OS_DARWIN)
+#include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusMessage>
+#include <QDBusMetaType>
+#include <QDBusObjectPath>
 #include <QDBusVariant>
+#include <QDBusVirtualObject>
+#include <QPointer>
+#include <QRadioButton>
+#include <QTimer>
 #include <QVariantMap>
 #define PHYSTEST_ATSPI
 #endif
 
 namespace {
+
+OptionSet optionSetOf = nullptr;
 
 #ifdef PHYSTEST_ATSPI
 // Qt's AT-SPI bridge reports a control shown or hidden as a change of "showing" alone. The
@@ -51,11 +61,148 @@ private:
 };
 #endif
 
+#if defined(PHYSTEST_ATSPI) && !PHYSTEST_QT_HAS_OBJECT_ATTRIBUTES
+const QString treePath = QStringLiteral("/org/a11y/atspi/accessible");
+
+struct ObjectReference
+{
+    QString service;
+    QDBusObjectPath path;
+};
+
+struct Relation
+{
+    uint type;
+    QList<ObjectReference> targets;
+};
+
+QDBusArgument &operator<<(QDBusArgument &argument, const ObjectReference &reference)
+{
+    argument.beginStructure();
+    argument << reference.service << reference.path;
+    argument.endStructure();
+    return argument;
+}
+
+const QDBusArgument &operator>>(const QDBusArgument &argument, ObjectReference &reference)
+{
+    argument.beginStructure();
+    argument >> reference.service >> reference.path;
+    argument.endStructure();
+    return argument;
+}
+
+QDBusArgument &operator<<(QDBusArgument &argument, const Relation &relation)
+{
+    argument.beginStructure();
+    argument << relation.type << relation.targets;
+    argument.endStructure();
+    return argument;
+}
+
+const QDBusArgument &operator>>(const QDBusArgument &argument, Relation &relation)
+{
+    argument.beginStructure();
+    argument >> relation.type >> relation.targets;
+    argument.endStructure();
+    return argument;
+}
+
+// Readers of this Qt's time give an option button's place from the members of its set, which
+// this Qt's bridge never reports: it passes on four kinds of relation only. The set is answered
+// here, in front of the bridge's tree of objects, for an option button with no other relation;
+// every other call goes on to the bridge.
+class OptionSetAnswer : public QDBusVirtualObject
+{
+public:
+    explicit OptionSetAnswer(QDBusVirtualObject *tree) : QDBusVirtualObject(qApp), m_tree(tree)
+    {
+        qDBusRegisterMetaType<ObjectReference>();
+        qDBusRegisterMetaType<QList<ObjectReference>>();
+        qDBusRegisterMetaType<Relation>();
+        qDBusRegisterMetaType<QList<Relation>>();
+    }
+
+    QString introspect(const QString &path) const override
+    {
+        return m_tree ? m_tree->introspect(path) : QString();
+    }
+
+    bool handleMessage(const QDBusMessage &message, const QDBusConnection &connection) override
+    {
+        if (message.interface() == QLatin1String("org.a11y.atspi.Accessible") &&
+            message.member() == QLatin1String("GetRelationSet")) {
+            QAccessibleInterface *option =
+                QAccessible::accessibleInterface(message.path().section(u'/', -1).toUInt());
+            if (option && option->role() == QAccessible::RadioButton &&
+                qobject_cast<QRadioButton *>(option->object()) && option->relations().isEmpty()) {
+                connection.send(message.createReply(
+                    QVariant::fromValue(QList<Relation>{memberOf(option, connection)})));
+                return true;
+            }
+        }
+        return m_tree && m_tree->handleMessage(message, connection);
+    }
+
+private:
+    QPointer<QDBusVirtualObject> m_tree;
+
+    // Last member first, as readers expect the members of a set of option buttons.
+    static Relation memberOf(QAccessibleInterface *option, const QDBusConnection &connection)
+    {
+        constexpr uint memberOfRelation = 5; // AT-SPI's RELATION_MEMBER_OF
+        Relation relation{memberOfRelation, {}};
+        const QList<QRadioButton *> set = optionSetOf(static_cast<QWidget *>(option->object()));
+        for (auto member = set.rbegin(); member != set.rend(); ++member) {
+            const QAccessible::Id id =
+                QAccessible::uniqueId(QAccessible::queryAccessibleInterface(*member));
+            relation.targets << ObjectReference{
+                connection.baseService(), QDBusObjectPath(treePath + u'/' + QString::number(id))};
+        }
+        return relation;
+    }
+};
+
+// Puts the answer in front of the bridge's tree once the bridge has made it, which it does
+// right after it tells that accessibility is on.
+class OptionSetInstaller : public QAccessible::ActivationObserver
+{
+public:
+    void accessibilityActiveChanged(bool active) override
+    {
+        if (active)
+            QTimer::singleShot(0, qApp, install);
+    }
+
+private:
+    static void install()
+    {
+        QDBusConnection bridge(QStringLiteral("a11y"));
+        auto *tree = qobject_cast<QDBusVirtualObject *>(bridge.objectRegisteredAt(treePath));
+        if (!tree || dynamic_cast<OptionSetAnswer *>(tree))
+            return;
+        auto *answer = new OptionSetAnswer(tree);
+        bridge.unregisterObject(treePath);
+        if (!bridge.registerVirtualObject(treePath, answer, QDBusConnection::SubPath)) {
+            bridge.registerVirtualObject(treePath, tree, QDBusConnection::SubPath);
+            delete answer;
+        }
+    }
+};
+#endif
+
 } // namespace
 
-void keepReadersViewCurrent()
+void keepReadersViewCurrent(OptionSet setOf)
 {
+    optionSetOf = setOf;
 #ifdef PHYSTEST_ATSPI
     qApp->installEventFilter(new VisibilityReporter(qApp));
+#if !PHYSTEST_QT_HAS_OBJECT_ATTRIBUTES
+    static OptionSetInstaller optionSets;
+    QAccessible::installActivationObserver(&optionSets);
+    if (QAccessible::isActive())
+        optionSets.accessibilityActiveChanged(true);
+#endif
 #endif
 }

@@ -1,5 +1,15 @@
 #pragma once
 
+#include <QList>
+
+class QRadioButton;
+class QWidget;
+
+// The option buttons of the set an option button belongs to, itself among them, in the form's
+// order.
+using OptionSet = QList<QRadioButton *> (*)(const QWidget *option);
+
 // Keeps what a screen reader holds of the windows in step with the controls shown or hidden
-// after the reader first looked, where readers are reached over AT-SPI; does nothing elsewhere.
-void keepReadersViewCurrent();
+// after the reader first looked, and tells readers of a Qt that passes on no object attributes
+// the set of each option button, where readers are reached over AT-SPI; does nothing elsewhere.
+void keepReadersViewCurrent(OptionSet setOf);
