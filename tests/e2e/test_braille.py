@@ -190,11 +190,14 @@ class BrailleTest(OrcaSession):
         if self.orca < CONTEXTLESS_ORCA:
             self.assert_read(name, keys, message, message, from_start=False)
             return
-        mark = self.display.mark()
+        mark, log_mark = self.display.mark(), self.speech.log_mark()
         self.step(name, keys, message)
-        start = f"{CAPTION}. {message}"[:CELLS]
-        self.display.wait(lambda line: line.startswith(start),
-                          f"{start!r} at the start of the box's line after {name}", mark)
+        whole = f"{CAPTION}. {message}"
+        self.display.wait(lambda line: line.startswith(whole[:CELLS]),
+                          f"{whole[:CELLS]!r} at the start of the box's line after {name}", mark)
+        # The rest, the answer, is never on the cells: Orca's log says it was on that line.
+        wait_until(lambda: any(whole in line for line in self.speech.brailled(log_mark)),
+                   TIMEOUT, f"{whole!r} in a line Orca brailled after {name}")
         if TRANSCRIPT:
             print(f"   display: {self.display.shown[mark:]!r}", file=sys.stderr)
 
@@ -202,8 +205,8 @@ class BrailleTest(OrcaSession):
         self.orca = orca_version()
         if self.orca >= CONTEXTLESS_ORCA:
             print(f"\nOrca {'.'.join(map(str, self.orca))} brailles a box's focused button "
-                  f"alone: of each box's message only the first {CELLS} cells of the box's line "
-                  "are checked, not that panning reads the rest.", file=sys.stderr)
+                  f"alone: of each box's line only the first {CELLS} cells are checked on the display, "
+                  "the rest in Orca's log, not that panning reads it.", file=sys.stderr)
         env = dict.fromkeys(os.environ)
         env.update(self.env)
         app = Program(self.server, [PHYSTEST], wm_class=WM_CLASS, env=env)
