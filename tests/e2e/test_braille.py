@@ -16,6 +16,7 @@ Needs Debian's brltty and python3-brlapi, besides what test_orca.py needs.
 import os
 import re
 import socket
+import subprocess
 import sys
 import threading
 import time
@@ -37,6 +38,19 @@ CELLS = 40
 BRLAPI_SOCKETS = "/var/lib/BrlAPI"
 # The display's string: a backslash escapes a quote, itself, or a character by its hex code.
 _ESCAPE = re.compile(r'\\(X[0-9A-Fa-f]{2}|.)')
+# Orca 48 brailles no object's context, which Orca 43 did: its generator still reads the setting
+# "enableBrailleContext", but its settings no longer have it. The focused OK button of a box is
+# then "OK button" alone, and only the box's own line, as it comes up, shows the message. Where
+# between the two the setting went is not known here; it is taken to be 45.
+CONTEXTLESS_ORCA = (45,)
+CAPTION = "phystest"  # a box's: the program's file name
+
+
+def orca_version():
+    """The installed Orca's version as a tuple of numbers."""
+    shown = subprocess.run(["orca", "--version"], capture_output=True, text=True,
+                           check=True).stdout
+    return tuple(int(n) for n in re.search(r"(\d+)\.(\d+)", shown).groups())
 
 
 def _unescape(text):
@@ -169,7 +183,30 @@ class BrailleTest(OrcaSession):
         self.assertIn(text, read, f"not read after {name}; the display showed "
                       f"{self.display.shown[mark:]!r}")
 
+    def assert_box_read(self, name, keys, message):
+        """After the keys a box comes up with message, which a person reads on the display:
+        by panning from the focused button where Orca brailles the box around it; elsewhere
+        the box's line, its caption and the message, starts with as much as the cells hold."""
+        if self.orca < CONTEXTLESS_ORCA:
+            self.assert_read(name, keys, message, message, from_start=False)
+            return
+        mark, log_mark = self.display.mark(), self.speech.log_mark()
+        self.step(name, keys, message)
+        whole = f"{CAPTION}. {message}"
+        self.display.wait(lambda line: line.startswith(whole[:CELLS]),
+                          f"{whole[:CELLS]!r} at the start of the box's line after {name}", mark)
+        # The rest, the answer, is never on the cells: Orca's log says it was on that line.
+        wait_until(lambda: any(whole in line for line in self.speech.brailled(log_mark)),
+                   TIMEOUT, f"{whole!r} in a line Orca brailled after {name}")
+        if TRANSCRIPT:
+            print(f"   display: {self.display.shown[mark:]!r}", file=sys.stderr)
+
     def test_stems_messages_and_result_on_the_display(self):
+        self.orca = orca_version()
+        if self.orca >= CONTEXTLESS_ORCA:
+            print(f"\nOrca {'.'.join(map(str, self.orca))} brailles a box's focused button "
+                  f"alone: of each box's line only the first {CELLS} cells are checked on the display, "
+                  "the rest in Orca's log, not that panning reads it.", file=sys.stderr)
         env = dict.fromkeys(os.environ)
         env.update(self.env)
         app = Program(self.server, [PHYSTEST], wm_class=WM_CLASS, env=env)
@@ -192,8 +229,7 @@ class BrailleTest(OrcaSession):
         # Then none chosen: wrong, with the box each time, up to the result.
         for k in range(2, 11):
             self.step(f"Tab to next button {k}", ["Tab"], NEXT)
-            self.assert_read(f"Return: wrong {k}", ["Return"], QUESTIONS[k - 1]["wrong"],
-                             QUESTIONS[k - 1]["wrong"], from_start=False)
+            self.assert_box_read(f"Return: wrong {k}", ["Return"], QUESTIONS[k - 1]["wrong"])
             if k < 10:
                 self.assert_read("Return: the box goes", ["Return"], f"Вопрос {k + 1} из 10",
                                  asked(k + 1))

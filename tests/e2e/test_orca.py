@@ -115,7 +115,7 @@ class Speech:
             return len(self.said)
 
     def brailled(self, since):
-        """For the transcript only: the braille lines Orca logged in its last lines."""
+        """The braille lines Orca logged since a log mark."""
         with self._changed:
             return [line.split("BRAILLE LINE:", 1)[1].strip()
                     for line in self._log[since:] if "BRAILLE LINE:" in line]
