@@ -1,9 +1,11 @@
+#include "accessiblecontrol.h"
 #include "formdriver.h"
 #include "messageboxcloser.h"
 #include "questionbank.h"
 #include "testmain.h"
 
 #include <QAccessible>
+#include <QRegularExpression>
 #include <QTest>
 #include <QtGui/private/qguiapplication_p.h>
 #include <QtGui/qpa/qplatformaccessibility.h>
@@ -55,6 +57,8 @@ QString roleName(QAccessible::Role role)
     switch (role) {
     case QAccessible::StaticText:
         return QStringLiteral("text");
+    case QAccessible::Heading:
+        return QStringLiteral("heading");
     case QAccessible::Graphic:
         return QStringLiteral("picture");
     case QAccessible::RadioButton:
@@ -70,8 +74,8 @@ QString roleName(QAccessible::Role role)
     }
 }
 
-// What a screen reader can reach: the shown objects below the window, depth first in the
-// order of the window's controls, as "role: name" with the rectangle checked on the way.
+// What a screen reader can reach: the shown objects below the window, depth first, as
+// "role: name" with the rectangle checked on the way.
 QStringList readable(QAccessibleInterface *node)
 {
     QStringList seen;
@@ -81,7 +85,7 @@ QStringList readable(QAccessibleInterface *node)
         if (child->state().invisible || child->role() == QAccessible::Notification)
             continue;
         const QWidget *widget = qobject_cast<QWidget *>(child->object());
-        if (child->role() == QAccessible::StaticText &&
+        if ((child->role() == QAccessible::StaticText || child->role() == QAccessible::Heading) &&
             child->rect() != QRect(widget->mapToGlobal(QPoint()), widget->size()))
             seen << QStringLiteral("wrong rectangle: ") + widget->objectName();
         const QString name = child->text(QAccessible::Name);
@@ -92,26 +96,28 @@ QStringList readable(QAccessibleInterface *node)
     return seen;
 }
 
-// Takes the labels' rows out of what a reader gets, in their order.
+// Takes the labels' rows, plain texts and headings, out of what a reader gets; returns their
+// names.
 QStringList takeLabels(QStringList &rows)
 {
-    const auto isLabel = [](const QString &row) {
-        return row.startsWith(u"text: ");
-    };
-    QStringList labels;
-    std::copy_if(rows.begin(), rows.end(), std::back_inserter(labels), isLabel);
-    rows.removeIf(isLabel);
-    return labels;
+    static const QRegularExpression label(QStringLiteral("^(text|heading): "));
+    QStringList names;
+    for (const QString &row : rows) {
+        if (row.contains(label))
+            names << QString(row).remove(label);
+    }
+    rows.removeIf([](const QString &row) { return row.contains(label); });
+    return names;
 }
 
-// Every label the window shows, by its caption as a person reads it, in creation order.
+// Every label the window shows, by its caption as a person reads it.
 QStringList shownLabels(const QWidget *window)
 {
-    QStringList rows;
+    QStringList captions;
     for (const TLabel *label : window->findChildren<TLabel *>())
         if (label->isVisible())
-            rows << QStringLiteral("text: ") + label->displayedCaption();
-    return rows;
+            captions << label->displayedCaption();
+    return captions;
 }
 
 // What a reader gets of each part besides its labels, which are checked against the window's.
@@ -191,13 +197,64 @@ private slots:
         for (int k = 0; k < answered; ++k)
             driver.pressNext();
         QStringList read = readableWindow();
-        // Each label on show, and no other, is read by the caption it shows.
-        QCOMPARE(takeLabels(read), shownLabels(form.get()));
+        // Each label on show, and no other, is read by the caption it shows; the order is the
+        // reading order's, checked by itself.
+        QStringList labels = takeLabels(read), shown = shownLabels(form.get());
+        labels.sort();
+        shown.sort();
+        QCOMPARE(labels, shown);
+        read.sort();
+        expected.sort();
         QCOMPARE(read, expected);
         auto *memo = QAccessible::queryAccessibleInterface(form->Memo1);
         if (answered < 10)
             QCOMPARE(memo->textInterface()->text(0, memo->textInterface()->characterCount()),
                      stemOf(answered + 1));
+    }
+
+    // What a reader reads on through from the window: its texts on show from the top, each
+    // once, and nothing hidden.
+    void readsOnInOrder_data()
+    {
+        QTest::addColumn<int>("answered");
+        QTest::addColumn<QStringList>("expected");
+        const QString title = QStringLiteral("Тест по ФИЗИКЕ"),
+                      footer = QStringLiteral("QUELMA EDUCATION");
+        for (int answered : {0, 4}) {
+            QStringList question{title, stemOf(answered + 1)};
+            for (const std::string &option : phystest::questionAt(answered + 1).options)
+                question << QString::fromStdString(option);
+            QTest::addRow("question %d", answered + 1)
+                << answered << question + QStringList{footer};
+        }
+        QTest::newRow("result") << 10
+                                << QStringList{title,
+                                               "Результат тестирования -   ",
+                                               "Из 10 предложенных вопросов вы ответили на",
+                                               "0",
+                                               "Ваша оценка - ",
+                                               "2",
+                                               footer};
+    }
+    void readsOnInOrder()
+    {
+        QFETCH(int, answered);
+        QFETCH(QStringList, expected);
+        MessageBoxCloser closer;
+        for (int k = 0; k < answered; ++k)
+            driver.pressNext();
+        QStringList read;
+        for (QWidget *text = nextInReading(form.get()); text && read.size() <= expected.size();
+             text = nextInReading(text)) {
+            QAccessibleTextInterface *shown =
+                QAccessible::queryAccessibleInterface(text)->textInterface();
+            read << shown->text(0, shown->characterCount());
+        }
+        QCOMPARE(read, expected);
+        // A hidden text has nothing to read.
+        QWidget *hidden = answered < 10 ? static_cast<QWidget *>(form->Label6) : form->RadioButton1;
+        QCOMPARE(QAccessible::queryAccessibleInterface(hidden)->textInterface()->characterCount(),
+                 0);
     }
 
     void announcingEachStep()

@@ -17,18 +17,42 @@
 
 namespace {
 
+const char *const headingProperty = "phystestHeading";
+
 // A label reads as static text with its caption as shown; its rectangle is the widget's.
-class LabelAccessible : public ControlAccessible
+class LabelAccessible : public ControlAccessible, public ShownText
 {
 public:
     explicit LabelAccessible(TLabel *label) : ControlAccessible(label, QAccessible::StaticText) {}
 
+    QAccessible::Role role() const override
+    {
+        return label()->property(headingProperty).toBool() ? QAccessible::Heading
+                                                           : QAccessible::StaticText;
+    }
+
+    void *interface_cast(QAccessible::InterfaceType type) override
+    {
+        if (type == QAccessible::TextInterface)
+            return static_cast<QAccessibleTextInterface *>(this);
+        return ControlAccessible::interface_cast(type);
+    }
+
     QString text(QAccessible::Text kind) const override
     {
         if (kind == QAccessible::Name)
-            return static_cast<const TLabel *>(widget())->displayedCaption();
+            return label()->displayedCaption();
         return ControlAccessible::text(kind);
     }
+
+protected:
+    const QWidget *control() const override { return widget(); }
+    QString caption() const override { return label()->displayedCaption(); }
+    QRect textArea() const override { return widget()->rect(); }
+    int textFlags() const override { return label()->textFlags(); }
+
+private:
+    const TLabel *label() const { return static_cast<const TLabel *>(widget()); }
 };
 
 // A box's message or its icon, read as Qt reads a label; its rectangle is the widget's.
@@ -116,7 +140,12 @@ QAccessibleInterface *controlAccessible(const QString &, QObject *object)
 void installAccessibility()
 {
     QAccessible::installFactory(controlAccessible);
-    keepReadersViewCurrent(shownOptionsBeside);
+    keepReadersViewCurrent(shownOptionsBeside, nextInReading);
+}
+
+void readAsHeading(TLabel *label)
+{
+    label->setProperty(headingProperty, true);
 }
 
 void announce(QWidget *source, const QString &text)

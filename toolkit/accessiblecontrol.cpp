@@ -10,6 +10,9 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <QStyle>
+#include <QStyleOptionButton>
+#include <QTextLayout>
 
 #include <algorithm>
 
@@ -109,19 +112,30 @@ private:
     }
 };
 
+// An option button reads as its caption, where the style draws it, and, where Qt passes object
+// attributes on, tells its place among the options shown beside it, which readers say.
+class OptionAccessible : public ButtonAccessible,
+                         public ShownText
 #if PHYSTEST_QT_HAS_OBJECT_ATTRIBUTES
-// An option button tells its place among the options shown beside it, which readers say.
-class OptionAccessible : public ButtonAccessible, public QAccessibleAttributesInterface
+    ,
+                         public QAccessibleAttributesInterface
+#endif
 {
 public:
     using ButtonAccessible::ButtonAccessible;
 
     void *interface_cast(QAccessible::InterfaceType type) override
     {
+        if (type == QAccessible::TextInterface)
+            return static_cast<QAccessibleTextInterface *>(this);
+#if PHYSTEST_QT_HAS_OBJECT_ATTRIBUTES
         if (type == QAccessible::AttributesInterface)
             return static_cast<QAccessibleAttributesInterface *>(this);
+#endif
         return ButtonAccessible::interface_cast(type);
     }
+
+#if PHYSTEST_QT_HAS_OBJECT_ATTRIBUTES
     QList<QAccessible::Attribute> attributeKeys() const override
     {
         return {QAccessible::Attribute::Custom};
@@ -134,10 +148,33 @@ public:
         return QVariant::fromValue(QHash<QString, QString>{
             {QStringLiteral("posinset"),
              QString::number(set.indexOf(static_cast<QRadioButton *>(widget())) + 1)},
-            {QStringLiteral("setsize"), QString::number(set.size())}});
+            { QStringLiteral("setsize"),
+              QString::number(set.size()) }});
+    }
+#endif
+
+protected:
+    const QWidget *control() const override
+    {
+        return widget();
+    }
+    QString caption() const override
+    {
+        return ButtonAccessible::text(QAccessible::Name);
+    }
+    QRect textArea() const override
+    {
+        const auto *option = static_cast<const QRadioButton *>(widget());
+        QStyleOptionButton style;
+        style.initFrom(option);
+        style.text = option->text();
+        return option->style()->subElementRect(QStyle::SE_RadioButtonContents, &style, option);
+    }
+    int textFlags() const override
+    {
+        return Qt::AlignLeft | Qt::AlignVCenter;
     }
 };
-#endif
 
 // A text control of the toolkit, whose text and editing go through the control itself.
 class TextAccessible : public ControlAccessible,
@@ -417,6 +454,20 @@ QAccessibleInterface *ControlAccessible::childAt(int x, int y) const
     return QAccessible::queryAccessibleInterface(hit);
 }
 
+QList<QPair<QAccessibleInterface *, QAccessible::Relation>>
+ControlAccessible::relations(QAccessible::Relation match) const
+{
+    auto related = QAccessibleWidget::relations(match);
+#if PHYSTEST_QT_HAS_FLOW_RELATIONS
+    // Qt names the relation of the other object to this one: the next flows from this.
+    if (match & QAccessible::FlowsFrom) {
+        if (QWidget *next = nextInReading(widget()))
+            related.append({QAccessible::queryAccessibleInterface(next), QAccessible::FlowsFrom});
+    }
+#endif
+    return related;
+}
+
 QStringList ControlAccessible::actionNames() const
 {
     return takesRequests() ? QAccessibleWidget::actionNames() : QStringList();
@@ -448,16 +499,116 @@ QList<QRadioButton *> shownOptionsBeside(const QWidget *option)
     return set;
 }
 
+QWidget *nextInReading(const QWidget *control)
+{
+    QWidget *window = control->window();
+    if (control != window && control->parentWidget() != window)
+        return nullptr;
+    // The window lists its controls in the order they are read.
+    QAccessibleInterface *inWindow = QAccessible::queryAccessibleInterface(window);
+    bool passed = control == window;
+    for (int i = 0; i < inWindow->childCount(); ++i) {
+        QAccessibleInterface *child = inWindow->child(i);
+        if (passed && child->textInterface() &&
+            static_cast<QWidget *>(child->object())->isVisible())
+            return static_cast<QWidget *>(child->object());
+        passed = passed || child->object() == control;
+    }
+    return nullptr;
+}
+
+QString ShownText::shownText() const
+{
+    return control()->isVisible() ? caption() : QString();
+}
+
+QString ShownText::text(int start, int end) const
+{
+    const QString shown = shownText();
+    start = std::clamp(start, 0, int(shown.size()));
+    if (end < start || end > shown.size())
+        end = int(shown.size());
+    return shown.mid(start, end - start);
+}
+
+QString ShownText::textAtOffset(int offset, QAccessible::TextBoundaryType boundary, int *start,
+                                int *end) const
+{
+    if (boundary != QAccessible::LineBoundary)
+        return QAccessibleTextInterface::textAtOffset(offset, boundary, start, end);
+    // The line as drawn, which wrapping may have broken where the text has no break.
+    QTextLayout layout;
+    layOut(layout);
+    const QTextLine line = layout.lineForTextPosition(std::clamp(offset, 0, characterCount()));
+    if (!line.isValid()) {
+        *start = *end = -1;
+        return {};
+    }
+    *start = line.textStart();
+    *end = line.textStart() + line.textLength();
+    return text(*start, *end);
+}
+
+QRect ShownText::characterRect(int offset) const
+{
+    if (offset < 0 || offset >= characterCount())
+        return {};
+    QTextLayout layout;
+    layOut(layout);
+    const QTextLine line = layout.lineForTextPosition(offset);
+    const qreal from = line.cursorToX(offset), to = line.cursorToX(offset + 1);
+    const QRect inControl = QRectF(std::min(from, to), line.y(), std::abs(to - from), line.height())
+                                .translated(layout.position())
+                                .toAlignedRect();
+    return toScreenPixels(QRect(control()->mapToGlobal(inControl.topLeft()), inControl.size()),
+                          control());
+}
+
+int ShownText::offsetAtPoint(const QPoint &point) const
+{
+    QTextLayout layout;
+    layOut(layout);
+    const QPointF at =
+        control()->mapFromGlobal(fromScreenPixels(point, control())) - layout.position();
+    for (int i = 0; i < layout.lineCount(); ++i) {
+        const QTextLine line = layout.lineAt(i);
+        if (at.y() >= line.y() && at.y() < line.y() + line.height() && at.x() >= 0 &&
+            at.x() < line.naturalTextWidth())
+            return line.xToCursor(at.x(), QTextLine::CursorOnCharacter);
+    }
+    return -1;
+}
+
+void ShownText::layOut(QTextLayout &layout) const
+{
+    const QRect area = textArea();
+    layout.setText(shownText());
+    layout.setFont(control()->font());
+    QTextOption option;
+    option.setWrapMode(textFlags() & Qt::TextWordWrap ? QTextOption::WordWrap
+                                                      : QTextOption::NoWrap);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    qreal height = 0;
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(area.width());
+        line.setPosition({0, height});
+        height += line.height();
+    }
+    layout.endLayout();
+    const qreal top =
+        textFlags() & Qt::AlignVCenter ? area.top() + (area.height() - height) / 2 : area.top();
+    layout.setPosition({qreal(area.left()), top});
+}
+
 QAccessibleInterface *actingControlAccessible(QObject *object)
 {
     if (auto *edit = dynamic_cast<TEdit *>(object))
         return new EditAccessible(edit);
     if (auto *memo = dynamic_cast<TMemo *>(object))
         return new MemoAccessible(memo);
-#if PHYSTEST_QT_HAS_OBJECT_ATTRIBUTES
     if (auto *option = qobject_cast<QRadioButton *>(object))
         return new OptionAccessible(option);
-#endif
     if (auto *button = qobject_cast<QAbstractButton *>(object))
         return new ButtonAccessible(button);
     return nullptr;

@@ -3,6 +3,7 @@
 #include <QAccessibleWidget>
 
 class QRadioButton;
+class QTextLayout;
 
 // What every control tells assistive technology in this program: its rectangle in the
 // screen's pixels and, at a point, the control drawn there. Its actions obey the rules of the
@@ -14,12 +15,54 @@ public:
 
     QRect rect() const override;
     QAccessibleInterface *childAt(int x, int y) const override;
+    QList<QPair<QAccessibleInterface *, QAccessible::Relation>>
+    relations(QAccessible::Relation match = QAccessible::AllRelations) const override;
     QStringList actionNames() const override;
     void doAction(const QString &action) override;
 
 protected:
     // Whether a request may act on the control now.
     bool takesRequests() const;
+};
+
+// A text that is drawn and never edited, a label's or an option button's caption: readers read
+// on through it, and review it by its characters where they are drawn.
+class ShownText : public QAccessibleTextInterface
+{
+public:
+    void selection(int, int *start, int *end) const override { *start = *end = 0; }
+    int selectionCount() const override { return 0; }
+    void addSelection(int, int) override {}
+    void removeSelection(int) override {}
+    void setSelection(int, int, int) override {}
+    int cursorPosition() const override { return 0; }
+    void setCursorPosition(int) override {}
+    QString text(int start, int end) const override;
+    QString textAtOffset(int offset, QAccessible::TextBoundaryType boundary, int *start,
+                         int *end) const override;
+    int characterCount() const override { return int(shownText().size()); }
+    QRect characterRect(int offset) const override;
+    int offsetAtPoint(const QPoint &point) const override;
+    void scrollToSubstring(int, int) override {}
+    QString attributes(int offset, int *start, int *end) const override
+    {
+        *start = *end = offset;
+        return {};
+    }
+
+protected:
+    virtual const QWidget *control() const = 0;
+    virtual QString caption() const = 0;
+    // Where in the control the text is drawn and how: wrapped within the area's width, and
+    // either from its top or centred in it.
+    virtual QRect textArea() const = 0;
+    virtual int textFlags() const = 0;
+
+private:
+    // The caption while the control is shown; a hidden control shows nothing to read.
+    QString shownText() const;
+    // The text laid out as drawn, its lines placed in the control.
+    void layOut(QTextLayout &layout) const;
 };
 
 // The interfaces of the windowed controls that act on requests: the buttons and the text
@@ -29,3 +72,8 @@ QAccessibleInterface *actingControlAccessible(QObject *object);
 // The option buttons shown beside an option button, itself among them, in the order of the form:
 // the set readers give its place in.
 QList<QRadioButton *> shownOptionsBeside(const QWidget *option);
+
+// The text a reader reads after a control's, or first in a window: the window's own labels,
+// text boxes and option buttons on show, by rows from the top, each row from the left. None
+// after the last.
+QWidget *nextInReading(const QWidget *control);

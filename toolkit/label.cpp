@@ -49,13 +49,16 @@ TLabel::TLabel(QWidget *parent, const QString &caption, const QFont &font)
 
 void TLabel::setCaption(const QString &caption)
 {
+    const QString shown = displayedCaption();
     m_caption = caption;
     autoSize();
     update();
     if (m_focusControl)
         m_focusControl->setAccessibleName(displayedCaption());
-    QAccessibleEvent event(this, QAccessible::NameChanged);
-    QAccessible::updateAccessibility(&event);
+    QAccessibleEvent named(this, QAccessible::NameChanged);
+    QAccessible::updateAccessibility(&named);
+    QAccessibleTextUpdateEvent changed(this, 0, shown, displayedCaption());
+    QAccessible::updateAccessibility(&changed);
 }
 
 QString TLabel::displayedCaption() const

@@ -27,13 +27,14 @@ public:
     // Wraps at word boundaries within the current width, growing downwards.
     void setWordWrap(bool wrap);
     void setFontColor(TColor color);
+    // How the caption is drawn in the label's rectangle.
+    int textFlags() const;
 
 protected:
     void changeEvent(QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
 
 private:
-    int textFlags() const;
     void autoSize();
 
     QString m_caption;

@@ -7,6 +7,8 @@
 #include <QApplication>
 #include <QWidget>
 
+#include <algorithm>
+
 namespace {
 
 class WindowAccessible : public ControlAccessible
@@ -21,6 +23,27 @@ public:
         if (widget()->isActiveWindow() && (!focused || focused == widget()))
             state.focused = true;
         return state;
+    }
+
+    // Its controls in the order a person reads them, by rows from the top, each row from the
+    // left: readers read on through the window in the order of its children.
+    QAccessibleInterface *child(int index) const override { return inReadingOrder().value(index); }
+    int indexOfChild(const QAccessibleInterface *child) const override
+    {
+        return int(inReadingOrder().indexOf(child));
+    }
+
+private:
+    QList<QAccessibleInterface *> inReadingOrder() const
+    {
+        QList<QAccessibleInterface *> children;
+        for (int i = 0; i < ControlAccessible::childCount(); ++i)
+            children << ControlAccessible::child(i);
+        std::ranges::stable_sort(children, {}, [](const QAccessibleInterface *child) {
+            const auto *control = static_cast<const QWidget *>(child->object());
+            return std::pair(control->y(), control->x());
+        });
+        return children;
     }
 };
 

@@ -31,6 +31,7 @@ void TForm1::makeResultView()
     // The heading with the person's name.
     Label11 = makeLabel(this, QStringLiteral("Label11"), {48, 112},
                         QStringLiteral("Результат тестирования -"), -19);
+    readAsHeading(Label11);
     for (TLabel *label : {Label2, Label1, Label3, Label6, Label11})
         label->hide();
     for (TLabel *label : {Label2, Label3})

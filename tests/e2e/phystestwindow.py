@@ -59,11 +59,6 @@ STEM_2 = QUESTIONS[1]["stem"]
 WRONG_1 = QUESTIONS[0]["wrong"]
 
 
-def shown_captions(*kinds):
-    """The captions of the controls of those kinds shown at start, in creation order."""
-    return [c["caption"] for c in CONTROLS.values() if c["kind"] in kinds and c["shown"]]
-
-
 def option(n):
     """A point on option button n (1 to 5) by its left end, left of the panel."""
     x, y = CONTROLS[f"RadioButton{n}"]["rect"][:2]

@@ -17,7 +17,7 @@ sys.dont_write_bytecode = True  # runs from the source tree; leave no __pycache_
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from atspibus import become_subreaper, reap_orphans, start_buses  # noqa: E402
 from phystestwindow import (CLIENT, CONTROLS, FIELDS, NEXT, OK, OPTIONS_1, QUESTIONS, STEM_1,  # noqa: E402
-                            STEM_2, TITLE, WM_CLASS, WRONG_1, option, shown_captions)
+                            STEM_2, TITLE, WM_CLASS, WRONG_1, option)
 from xsession import Program, XServer, wait_until  # noqa: E402
 from Xlib import Xatom  # noqa: E402
 
@@ -34,6 +34,25 @@ ANNOUNCING = ("object:announcement" if QT_VERSION >= (6, 8)
 
 # What the window holds at start, as the client is to read it: in creation order, which the
 # program gives its objects in.
+
+
+def as_listed(parent="Form1"):
+    """The names of the controls in the order the client walks them: a panel's children in
+    the window table's order, the window's as they are read, by rows from the top, each row from
+    the left."""
+    names = [c["name"] for c in CONTROLS.values() if c["parent"] == parent]
+    if parent == "Form1":
+        names.sort(key=lambda n: (CONTROLS[n]["rect"][1], CONTROLS[n]["rect"][0]))
+    for name in names:
+        yield name
+        yield from as_listed(name)
+
+
+def shown_captions(*kinds):
+    return [CONTROLS[n]["caption"] for n in as_listed()
+            if CONTROLS[n]["kind"] in kinds and CONTROLS[n]["shown"]]
+
+
 LABELS = shown_captions("TLabel")
 BUTTONS = shown_captions("TButton", "TBitBtn")
 
@@ -183,16 +202,17 @@ class ReaderCase(unittest.TestCase):
         return [n for n in nodes if n.getRole() in roles]
 
     def controls(self):
-        """The window's controls by name, hidden ones too: the client lists a container's
-        children in the order the window table has them."""
+        """The window's controls by name, hidden ones too, listed as as_listed() has them. What
+        carries announcements is none of them."""
         self.application.clear_cache()
         found = {}
         for parent, node in (("Form1", self.window()),):
             pending = [(parent, node)]
             while pending:
                 parent, node = pending.pop()
-                names = [c["name"] for c in CONTROLS.values() if c["parent"] == parent]
-                for name, child in zip(names, children(node)):
+                names = [n for n in as_listed(parent) if CONTROLS[n]["parent"] == parent]
+                listed = [c for c in children(node) if c.getRole() != pyatspi.ROLE_NOTIFICATION]
+                for name, child in zip(names, listed):
                     found[name] = child
                     if CONTROLS[name]["kind"] == "TPanel":
                         pending.append((name, child))
@@ -520,6 +540,7 @@ class GeometryTest(ReaderCase):
                     self.assertTrue(got[0] <= cx < cx + cw <= got[0] + got[2] / 4 and
                                     got[1] <= cy < cy + ch <= got[1] + got[3] / 2,
                                     f"the first character at {(cx, cy, cw, ch)}, the memo at {got}")
+                self.check_characters(node, got)
                 cx, cy = x + w // 2, y + h // 2
                 expected = drawn_at(cx, cy)
                 hit = self.window().queryComponent().getAccessibleAtPoint(
@@ -530,6 +551,26 @@ class GeometryTest(ReaderCase):
                 self.assertEqual(found, want, f"pointing at the centre of {name}")
         self.check_box(scale)
         self.close_and_expect_0()
+
+    def check_characters(self, node, control):
+        """A text's first and last characters read inside its control, and pointing at the
+        first finds it."""
+        try:
+            text = node.queryText()
+        except NotImplementedError:
+            return
+        if not text.characterCount:
+            return
+        x, y, w, h = control
+        for offset in (0, text.characterCount - 1):
+            cx, cy, cw, ch = text.getCharacterExtents(offset, pyatspi.DESKTOP_COORDS)
+            self.assertTrue(x - 1 <= cx and cx + cw <= x + w + 1 and cw > 0 and
+                            y - 1 <= cy and cy + ch <= y + h + 1 and ch > 0,
+                            f"character {offset} at {(cx, cy, cw, ch)}, the control at {control}")
+        cx, cy, cw, ch = text.getCharacterExtents(0, pyatspi.DESKTOP_COORDS)
+        # Left of its middle, which a text box may count as the place after it.
+        self.assertEqual(text.getOffsetAtPoint(cx + cw // 4, cy + ch // 2, pyatspi.DESKTOP_COORDS),
+                         0, f"pointing at the first character of {node.name!r}")
 
     def check_box(self, scale):
         """A box reads where it is drawn, and its message inside it, found by pointing."""

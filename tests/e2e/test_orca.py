@@ -329,6 +329,22 @@ class OrcaSession(unittest.TestCase):
                 print(f"   {line!r}", file=sys.stderr)
         return where, said_all, lines
 
+    def assert_reads_in_order(self, said, texts, where):
+        """Each of the texts is read, in their order; say-all hands a stem on in pieces."""
+        read = one_line("".join(said))
+        at = 0
+        for text in texts:
+            found = read.find(one_line(text), at)
+            self.assertGreaterEqual(found, 0, f"say-all {where}: {text!r} after {read[:at]!r}")
+            at = found + len(one_line(text))
+
+    def assert_result_in(self, said, how):
+        """The heading, the count and the grade are in what was read."""
+        read = " ".join(said)
+        self.assertIn("Результат тестирования - Ivanov Ivan Ivanovich", read, how)
+        self.assertRegex(read, r"вы ответили на 1\b", f"the count by {how}")
+        self.assertRegex(read, r"Ваша оценка - +2\b", f"the grade by {how}")
+
     def assert_names_none(self, said, texts):
         """None of the texts, those of hidden controls, is in what was said."""
         for text in texts:
@@ -357,7 +373,7 @@ class OrcaTest(OrcaSession):
         said_all = self.say_all()
         if TRANSCRIPT:
             print(f"\n== say-all at the memo\n   {said_all!r}", file=sys.stderr)
-        self.assertIn(one_line(STEM_1), one_line("".join(said_all)), "say-all at the memo")
+        self.assert_reads_in_order(said_all, [STEM_1, *QUESTIONS[0]["options"]], "at the memo")
         said = self.step("Tab to the surname", ["Tab"], "Регистрационная форма", "Фамилия")
         self.assertLess(next(i for i, s in enumerate(said) if "Регистрационная форма" in s),
                         next(i for i, s in enumerate(said) if "Фамилия" in s), said)
@@ -390,10 +406,9 @@ class OrcaTest(OrcaSession):
         # first looked, and nothing of the hidden panel or the hidden next button 1.
         where, said_all, lines = self.review("question 2")
         self.assertTrue(where, "where-am-I said nothing at question 2")
-        # Orca 43 reads on from the memo, where it puts the window's focus; Orca 48 from the
-        # window itself, where it finds no text (not done).
-        if orca_release() < 48:
-            self.assertIn(one_line(STEM_2), one_line("".join(said_all)), "say-all at question 2")
+        # Orca 43 reads on from the memo, where it puts its attention as the stem changes;
+        # Orca 48 from the window itself, from the top.
+        self.assert_reads_in_order(said_all, [STEM_2, *QUESTIONS[1]["options"]], "at question 2")
         self.assert_names_none(where, [NEXT, "ОК"])
         self.assertEqual(sum(NEXT in line for line in lines), 1, lines)
         self.assert_names_none(lines, ["ОК", "Регистрационная форма"])
@@ -411,10 +426,11 @@ class OrcaTest(OrcaSession):
         gone = [NEXT, *QUESTIONS[9]["options"], QUESTIONS[9]["stem"].split()[0]]
         self.assert_names_none(where + said_all, gone)
         self.assert_names_none(lines, gone)
-        read = " ".join(lines)
-        self.assertIn("Результат тестирования - Ivanov Ivan Ivanovich", read)
-        self.assertRegex(read, r"вы ответили на 1\b", "the count")
-        self.assertRegex(read, r"Ваша оценка - +2\b", "the grade")
+        self.assert_result_in(lines, "flat review")
+        self.assert_result_in(said_all, "say-all")
+        # Orca 43 puts its attention on the heading as it changes; Orca 48 stays on the window.
+        if orca_release() < 48:
+            self.assertIn("Результат тестирования - Ivanov Ivan Ivanovich", " ".join(where))
         self.server.delete_window(app.main_window)
         self.assertEqual(app.wait_exit(10), 0, app.output())
 

@@ -23,6 +23,7 @@
 namespace {
 
 OptionSet optionSetOf = nullptr;
+NextInReading nextInReadingOf = nullptr;
 
 #ifdef PHYSTEST_ATSPI
 // Qt's AT-SPI bridge reports a control shown or hidden as a change of "showing" alone. The
@@ -61,7 +62,9 @@ private:
 };
 #endif
 
-#if defined(PHYSTEST_ATSPI) && !PHYSTEST_QT_HAS_OBJECT_ATTRIBUTES
+#if defined(PHYSTEST_ATSPI) &&                                                                     \
+    !(PHYSTEST_QT_HAS_OBJECT_ATTRIBUTES && PHYSTEST_QT_HAS_FLOW_RELATIONS)
+#define PHYSTEST_RELATION_ANSWER
 const QString treePath = QStringLiteral("/org/a11y/atspi/accessible");
 
 struct ObjectReference
@@ -108,14 +111,14 @@ const QDBusArgument &operator>>(const QDBusArgument &argument, Relation &relatio
     return argument;
 }
 
-// Readers of this Qt's time give an option button's place from the members of its set, which
-// this Qt's bridge never reports: it passes on four kinds of relation only. The set is answered
-// here, in front of the bridge's tree of objects, for an option button with no other relation;
-// every other call goes on to the bridge.
-class OptionSetAnswer : public QDBusVirtualObject
+// Readers of this Qt's time give an option button's place from the members of its set, and
+// read on from a text to the one it flows to; this Qt's bridge reports neither, as it passes on
+// four kinds of relation only. Those relations are answered here, in front of the bridge's tree
+// of objects, for a control with no other relation; every other call goes on to the bridge.
+class RelationAnswer : public QDBusVirtualObject
 {
 public:
-    explicit OptionSetAnswer(QDBusVirtualObject *tree) : QDBusVirtualObject(qApp), m_tree(tree)
+    explicit RelationAnswer(QDBusVirtualObject *tree) : QDBusVirtualObject(qApp), m_tree(tree)
     {
         qDBusRegisterMetaType<ObjectReference>();
         qDBusRegisterMetaType<QList<ObjectReference>>();
@@ -132,13 +135,16 @@ public:
     {
         if (message.interface() == QLatin1String("org.a11y.atspi.Accessible") &&
             message.member() == QLatin1String("GetRelationSet")) {
-            QAccessibleInterface *option =
+            QAccessibleInterface *accessible =
                 QAccessible::accessibleInterface(message.path().section(u'/', -1).toUInt());
-            if (option && option->role() == QAccessible::RadioButton &&
-                qobject_cast<QRadioButton *>(option->object()) && option->relations().isEmpty()) {
-                connection.send(message.createReply(
-                    QVariant::fromValue(QList<Relation>{memberOf(option, connection)})));
-                return true;
+            if (accessible && accessible->object() && accessible->object()->isWidgetType() &&
+                accessible->relations().isEmpty()) {
+                const QList<Relation> relations =
+                    relationsOf(static_cast<QWidget *>(accessible->object()), connection);
+                if (!relations.isEmpty()) {
+                    connection.send(message.createReply(QVariant::fromValue(relations)));
+                    return true;
+                }
             }
         }
         return m_tree && m_tree->handleMessage(message, connection);
@@ -147,25 +153,40 @@ public:
 private:
     QPointer<QDBusVirtualObject> m_tree;
 
-    // Last member first, as readers expect the members of a set of option buttons.
-    static Relation memberOf(QAccessibleInterface *option, const QDBusConnection &connection)
+    static ObjectReference referenceTo(QWidget *control, const QDBusConnection &connection)
     {
-        constexpr uint memberOfRelation = 5; // AT-SPI's RELATION_MEMBER_OF
-        Relation relation{memberOfRelation, {}};
-        const QList<QRadioButton *> set = optionSetOf(static_cast<QWidget *>(option->object()));
-        for (auto member = set.rbegin(); member != set.rend(); ++member) {
-            const QAccessible::Id id =
-                QAccessible::uniqueId(QAccessible::queryAccessibleInterface(*member));
-            relation.targets << ObjectReference{
-                connection.baseService(), QDBusObjectPath(treePath + u'/' + QString::number(id))};
+        const QAccessible::Id id =
+            QAccessible::uniqueId(QAccessible::queryAccessibleInterface(control));
+        return {connection.baseService(), QDBusObjectPath(treePath + u'/' + QString::number(id))};
+    }
+
+    static QList<Relation> relationsOf(QWidget *control, const QDBusConnection &connection)
+    {
+        QList<Relation> relations;
+#if !PHYSTEST_QT_HAS_OBJECT_ATTRIBUTES
+        if (qobject_cast<QRadioButton *>(control)) {
+            constexpr uint memberOfRelation = 5; // AT-SPI's RELATION_MEMBER_OF
+            Relation memberOf{memberOfRelation, {}};
+            // Last member first, as readers expect the members of a set of option buttons.
+            const QList<QRadioButton *> set = optionSetOf(control);
+            for (auto member = set.rbegin(); member != set.rend(); ++member)
+                memberOf.targets << referenceTo(*member, connection);
+            relations << memberOf;
         }
-        return relation;
+#endif
+#if !PHYSTEST_QT_HAS_FLOW_RELATIONS
+        if (QWidget *next = nextInReadingOf(control)) {
+            constexpr uint flowsToRelation = 10; // AT-SPI's RELATION_FLOWS_TO
+            relations << Relation{flowsToRelation, {referenceTo(next, connection)}};
+        }
+#endif
+        return relations;
     }
 };
 
 // Puts the answer in front of the bridge's tree once the bridge has made it, which it does
 // right after it tells that accessibility is on.
-class OptionSetInstaller : public QAccessible::ActivationObserver
+class RelationAnswerInstaller : public QAccessible::ActivationObserver
 {
 public:
     void accessibilityActiveChanged(bool active) override
@@ -179,9 +200,9 @@ private:
     {
         QDBusConnection bridge(QStringLiteral("a11y"));
         auto *tree = qobject_cast<QDBusVirtualObject *>(bridge.objectRegisteredAt(treePath));
-        if (!tree || dynamic_cast<OptionSetAnswer *>(tree))
+        if (!tree || dynamic_cast<RelationAnswer *>(tree))
             return;
-        auto *answer = new OptionSetAnswer(tree);
+        auto *answer = new RelationAnswer(tree);
         bridge.unregisterObject(treePath);
         if (!bridge.registerVirtualObject(treePath, answer, QDBusConnection::SubPath)) {
             bridge.registerVirtualObject(treePath, tree, QDBusConnection::SubPath);
@@ -193,16 +214,17 @@ private:
 
 } // namespace
 
-void keepReadersViewCurrent(OptionSet setOf)
+void keepReadersViewCurrent(OptionSet setOf, NextInReading nextOf)
 {
     optionSetOf = setOf;
+    nextInReadingOf = nextOf;
 #ifdef PHYSTEST_ATSPI
     qApp->installEventFilter(new VisibilityReporter(qApp));
-#if !PHYSTEST_QT_HAS_OBJECT_ATTRIBUTES
-    static OptionSetInstaller optionSets;
-    QAccessible::installActivationObserver(&optionSets);
+#ifdef PHYSTEST_RELATION_ANSWER
+    static RelationAnswerInstaller relations;
+    QAccessible::installActivationObserver(&relations);
     if (QAccessible::isActive())
-        optionSets.accessibilityActiveChanged(true);
+        relations.accessibilityActiveChanged(true);
 #endif
 #endif
 }
