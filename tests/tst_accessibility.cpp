@@ -212,8 +212,8 @@ private slots:
                      stemOf(answered + 1));
     }
 
-    // What a reader reads on through from the window: its texts on show from the top, each
-    // once, and nothing hidden.
+    // What a reader reads on through from the window: its texts on show from the top, and
+    // nothing of those hidden.
     void readsOnInOrder_data()
     {
         QTest::addColumn<int>("answered");
@@ -240,21 +240,31 @@ private slots:
     {
         QFETCH(int, answered);
         QFETCH(QStringList, expected);
+        // The order through the window's texts, each once.
+        const auto inReading = [this] {
+            QList<QWidget *> texts;
+            for (QWidget *text = nextInReading(form.get()); text && !texts.contains(text);
+                 text = nextInReading(text))
+                texts << text;
+            return texts;
+        };
+        const QList<QWidget *> atStart = inReading();
         MessageBoxCloser closer;
         for (int k = 0; k < answered; ++k)
             driver.pressNext();
+        // It stays what readers learnt at first, whatever is shown since.
+        QCOMPARE(inReading(), atStart);
         QStringList read;
-        for (QWidget *text = nextInReading(form.get()); text && read.size() <= expected.size();
-             text = nextInReading(text)) {
+        for (QWidget *text : atStart) {
             QAccessibleTextInterface *shown =
                 QAccessible::queryAccessibleInterface(text)->textInterface();
-            read << shown->text(0, shown->characterCount());
+            if (const QString what = shown->text(0, shown->characterCount()); !what.isEmpty())
+                read << what;
+            else
+                QVERIFY2(!text->isVisible(), qPrintable(text->objectName()));
         }
+        // Nothing hidden among what is read.
         QCOMPARE(read, expected);
-        // A hidden text has nothing to read.
-        QWidget *hidden = answered < 10 ? static_cast<QWidget *>(form->Label6) : form->RadioButton1;
-        QCOMPARE(QAccessible::queryAccessibleInterface(hidden)->textInterface()->characterCount(),
-                 0);
     }
 
     void announcingEachStep()

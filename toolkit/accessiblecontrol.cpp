@@ -362,11 +362,17 @@ public:
     }
     int cursorPosition() const override { return memo()->textCursor().position(); }
     void setCursorPosition(int position) override { setSelection(0, position, position); }
+    // Hidden, it shows nothing to read, as a hidden label or option button.
     QString text(int start, int end) const override
     {
+        if (!memo()->isVisible())
+            return {};
         return range(start, end).selectedText().replace(QChar::ParagraphSeparator, u'\n');
     }
-    int characterCount() const override { return memo()->document()->characterCount() - 1; }
+    int characterCount() const override
+    {
+        return memo()->isVisible() ? memo()->document()->characterCount() - 1 : 0;
+    }
     QString textBeforeOffset(int offset, QAccessible::TextBoundaryType boundary, int *start,
                              int *end) const override
     {
@@ -509,8 +515,7 @@ QWidget *nextInReading(const QWidget *control)
     bool passed = control == window;
     for (int i = 0; i < inWindow->childCount(); ++i) {
         QAccessibleInterface *child = inWindow->child(i);
-        if (passed && child->textInterface() &&
-            static_cast<QWidget *>(child->object())->isVisible())
+        if (passed && child->textInterface())
             return static_cast<QWidget *>(child->object());
         passed = passed || child->object() == control;
     }

@@ -74,6 +74,7 @@ QAccessibleInterface *actingControlAccessible(QObject *object);
 QList<QRadioButton *> shownOptionsBeside(const QWidget *option);
 
 // The text a reader reads after a control's, or first in a window: the window's own labels,
-// text boxes and option buttons on show, by rows from the top, each row from the left. None
-// after the last.
+// text boxes and option buttons in the order the window lists them. Hidden ones are among them
+// and have nothing to read, so that the order stays the same whatever is shown: readers keep
+// what they learnt of it. None after the last.
 QWidget *nextInReading(const QWidget *control);
