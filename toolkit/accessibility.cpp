@@ -7,6 +7,7 @@
 #include "panel.h"
 #include "platform/announcement.h"
 #include "platform/atspi.h"
+#include "platform/qtrelease.h"
 #include "readerview.h"
 
 #include <QAccessible>
@@ -19,8 +20,14 @@ namespace {
 
 const char *const headingProperty = "phystestHeading";
 
-// A label reads as static text with its caption as shown; its rectangle is the widget's.
-class LabelAccessible : public ControlAccessible, public ShownText
+// A label reads as static text with its caption as shown, or as a heading of the first level;
+// its rectangle is the widget's.
+class LabelAccessible : public ControlAccessible,
+                        public ShownText
+#if PHYSTEST_QT_HAS_OBJECT_ATTRIBUTES
+    ,
+                        public QAccessibleAttributesInterface
+#endif
 {
 public:
     explicit LabelAccessible(TLabel *label) : ControlAccessible(label, QAccessible::StaticText) {}
@@ -35,8 +42,26 @@ public:
     {
         if (type == QAccessible::TextInterface)
             return static_cast<QAccessibleTextInterface *>(this);
+#if PHYSTEST_QT_HAS_OBJECT_ATTRIBUTES
+        if (type == QAccessible::AttributesInterface)
+            return static_cast<QAccessibleAttributesInterface *>(this);
+#endif
         return ControlAccessible::interface_cast(type);
     }
+
+#if PHYSTEST_QT_HAS_OBJECT_ATTRIBUTES
+    QList<QAccessible::Attribute> attributeKeys() const override
+    {
+        if (role() == QAccessible::Heading)
+            return {QAccessible::Attribute::Level};
+        return {};
+    }
+    QVariant attributeValue(QAccessible::Attribute key) const override
+    {
+        return key == QAccessible::Attribute::Level && role() == QAccessible::Heading ? QVariant(1)
+                                                                                      : QVariant();
+    }
+#endif
 
     QString text(QAccessible::Text kind) const override
     {
@@ -46,13 +71,28 @@ public:
     }
 
 protected:
-    const QWidget *control() const override { return widget(); }
-    QString caption() const override { return label()->displayedCaption(); }
-    QRect textArea() const override { return widget()->rect(); }
-    int textFlags() const override { return label()->textFlags(); }
+    const QWidget *control() const override
+    {
+        return widget();
+    }
+    QString caption() const override
+    {
+        return label()->displayedCaption();
+    }
+    QRect textArea() const override
+    {
+        return widget()->rect();
+    }
+    int textFlags() const override
+    {
+        return label()->textFlags();
+    }
 
 private:
-    const TLabel *label() const { return static_cast<const TLabel *>(widget()); }
+    const TLabel *label() const
+    {
+        return static_cast<const TLabel *>(widget());
+    }
 };
 
 // A box's message or its icon, read as Qt reads a label; its rectangle is the widget's.

@@ -113,8 +113,9 @@ const QDBusArgument &operator>>(const QDBusArgument &argument, Relation &relatio
 
 // Readers of this Qt's time give an option button's place from the members of its set, and
 // read on from a text to the one it flows to; this Qt's bridge reports neither, as it passes on
-// four kinds of relation only. Those relations are answered here, in front of the bridge's tree
-// of objects, for a control with no other relation; every other call goes on to the bridge.
+// four kinds of relation only, nor any object attribute. Those relations are answered here, in
+// front of the bridge's tree of objects, for a control with no other relation; every other call
+// goes on to the bridge.
 class RelationAnswer : public QDBusVirtualObject
 {
 public:
@@ -124,6 +125,7 @@ public:
         qDBusRegisterMetaType<QList<ObjectReference>>();
         qDBusRegisterMetaType<Relation>();
         qDBusRegisterMetaType<QList<Relation>>();
+        qDBusRegisterMetaType<QMap<QString, QString>>();
     }
 
     QString introspect(const QString &path) const override
@@ -147,6 +149,20 @@ public:
                 }
             }
         }
+#if !PHYSTEST_QT_HAS_OBJECT_ATTRIBUTES
+        // A heading's level, which readers otherwise present as 0: the toolkit's headings are
+        // all of the first level.
+        if (message.interface() == QLatin1String("org.a11y.atspi.Accessible") &&
+            message.member() == QLatin1String("GetAttributes")) {
+            QAccessibleInterface *accessible =
+                QAccessible::accessibleInterface(message.path().section(u'/', -1).toUInt());
+            if (accessible && accessible->role() == QAccessible::Heading) {
+                connection.send(message.createReply(QVariant::fromValue(
+                    QMap<QString, QString>{{QStringLiteral("level"), QStringLiteral("1")}})));
+                return true;
+            }
+        }
+#endif
         return m_tree && m_tree->handleMessage(message, connection);
     }
 
