@@ -75,15 +75,15 @@ protected:
     {
         return widget();
     }
-    QString caption() const override
+    QString captionAsShown() const override
     {
         return label()->displayedCaption();
     }
-    QRect textArea() const override
+    QRect captionArea() const override
     {
         return widget()->rect();
     }
-    int textFlags() const override
+    int captionFlags() const override
     {
         return label()->textFlags();
     }

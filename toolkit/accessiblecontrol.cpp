@@ -158,11 +158,11 @@ protected:
     {
         return widget();
     }
-    QString caption() const override
+    QString captionAsShown() const override
     {
         return ButtonAccessible::text(QAccessible::Name);
     }
-    QRect textArea() const override
+    QRect captionArea() const override
     {
         const auto *option = static_cast<const QRadioButton *>(widget());
         QStyleOptionButton style;
@@ -170,7 +170,7 @@ protected:
         style.text = option->text();
         return option->style()->subElementRect(QStyle::SE_RadioButtonContents, &style, option);
     }
-    int textFlags() const override
+    int captionFlags() const override
     {
         return Qt::AlignLeft | Qt::AlignVCenter;
     }
@@ -524,7 +524,7 @@ QWidget *nextInReading(const QWidget *control)
 
 QString ShownText::shownText() const
 {
-    return control()->isVisible() ? caption() : QString();
+    return control()->isVisible() ? captionAsShown() : QString();
 }
 
 QString ShownText::text(int start, int end) const
@@ -586,12 +586,12 @@ int ShownText::offsetAtPoint(const QPoint &point) const
 
 void ShownText::layOut(QTextLayout &layout) const
 {
-    const QRect area = textArea();
+    const QRect area = captionArea();
     layout.setText(shownText());
     layout.setFont(control()->font());
     QTextOption option;
-    option.setWrapMode(textFlags() & Qt::TextWordWrap ? QTextOption::WordWrap
-                                                      : QTextOption::NoWrap);
+    option.setWrapMode(captionFlags() & Qt::TextWordWrap ? QTextOption::WordWrap
+                                                         : QTextOption::NoWrap);
     layout.setTextOption(option);
     layout.beginLayout();
     qreal height = 0;
@@ -602,7 +602,7 @@ void ShownText::layOut(QTextLayout &layout) const
     }
     layout.endLayout();
     const qreal top =
-        textFlags() & Qt::AlignVCenter ? area.top() + (area.height() - height) / 2 : area.top();
+        captionFlags() & Qt::AlignVCenter ? area.top() + (area.height() - height) / 2 : area.top();
     layout.setPosition({qreal(area.left()), top});
 }
 

@@ -52,11 +52,11 @@ public:
 
 protected:
     virtual const QWidget *control() const = 0;
-    virtual QString caption() const = 0;
+    virtual QString captionAsShown() const = 0;
     // Where in the control the text is drawn and how: wrapped within the area's width, and
     // either from its top or centred in it.
-    virtual QRect textArea() const = 0;
-    virtual int textFlags() const = 0;
+    virtual QRect captionArea() const = 0;
+    virtual int captionFlags() const = 0;
 
 private:
     // The caption while the control is shown; a hidden control shows nothing to read.

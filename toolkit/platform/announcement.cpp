@@ -23,7 +23,7 @@ public:
         m_text->resize(0, 0);
     }
 
-    void announce(const QString &text)
+    void carry(const QString &text)
     {
         hide();
         m_text->setText(text);
@@ -52,7 +52,7 @@ void sendAnnouncement(QWidget *source, const QString &text)
     QAccessibleAnnouncementEvent event(source, text);
     QAccessible::updateAccessibility(&event);
 #else
-    notifierOf(source->window())->announce(text);
+    notifierOf(source->window())->carry(text);
 #endif
 }
 
