@@ -49,7 +49,9 @@ TLabel::TLabel(QWidget *parent, const QString &caption, const QFont &font)
 
 void TLabel::setCaption(const QString &caption)
 {
-    const QString shown = displayedCaption();
+    // The text it replaces goes to readers only while one listens: a caption may be long.
+    const bool read = QAccessible::isActive();
+    const QString shown = read ? displayedCaption() : QString();
     m_caption = caption;
     autoSize();
     update();
@@ -57,8 +59,10 @@ void TLabel::setCaption(const QString &caption)
         m_focusControl->setAccessibleName(displayedCaption());
     QAccessibleEvent named(this, QAccessible::NameChanged);
     QAccessible::updateAccessibility(&named);
-    QAccessibleTextUpdateEvent changed(this, 0, shown, displayedCaption());
-    QAccessible::updateAccessibility(&changed);
+    if (read) {
+        QAccessibleTextUpdateEvent changed(this, 0, shown, displayedCaption());
+        QAccessible::updateAccessibility(&changed);
+    }
 }
 
 QString TLabel::displayedCaption() const
