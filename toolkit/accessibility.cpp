@@ -7,7 +7,6 @@
 #include "panel.h"
 #include "platform/announcement.h"
 #include "platform/atspi.h"
-#include "platform/qtrelease.h"
 #include "readerview.h"
 
 #include <QAccessible>
@@ -22,12 +21,7 @@ const char *const headingProperty = "phystestHeading";
 
 // A label reads as static text with its caption as shown, or as a heading of the first level;
 // its rectangle is the widget's.
-class LabelAccessible : public ControlAccessible,
-                        public ShownText
-#if PHYSTEST_QT_HAS_OBJECT_ATTRIBUTES
-    ,
-                        public QAccessibleAttributesInterface
-#endif
+class LabelAccessible : public ControlAccessible, public ShownText, public ObjectAttributes
 {
 public:
     explicit LabelAccessible(TLabel *label) : ControlAccessible(label, QAccessible::StaticText) {}
@@ -42,14 +36,29 @@ public:
     {
         if (type == QAccessible::TextInterface)
             return static_cast<QAccessibleTextInterface *>(this);
-#if PHYSTEST_QT_HAS_OBJECT_ATTRIBUTES
-        if (type == QAccessible::AttributesInterface)
-            return static_cast<QAccessibleAttributesInterface *>(this);
-#endif
+        if (void *attributes = asInterface(type, static_cast<ObjectAttributes *>(this)))
+            return attributes;
         return ControlAccessible::interface_cast(type);
     }
 
+    QString text(QAccessible::Text kind) const override
+    {
+        if (kind == QAccessible::Name)
+            return label()->displayedCaption();
+        return ControlAccessible::text(kind);
+    }
+
+protected:
+    const QWidget *control() const override { return widget(); }
+    QString captionAsShown() const override { return label()->displayedCaption(); }
+    QRect captionArea() const override { return widget()->rect(); }
+    int captionFlags() const override { return label()->textFlags(); }
+
+private:
+    const TLabel *label() const { return static_cast<const TLabel *>(widget()); }
+
 #if PHYSTEST_QT_HAS_OBJECT_ATTRIBUTES
+public:
     QList<QAccessible::Attribute> attributeKeys() const override
     {
         if (role() == QAccessible::Heading)
@@ -62,37 +71,6 @@ public:
                                                                                       : QVariant();
     }
 #endif
-
-    QString text(QAccessible::Text kind) const override
-    {
-        if (kind == QAccessible::Name)
-            return label()->displayedCaption();
-        return ControlAccessible::text(kind);
-    }
-
-protected:
-    const QWidget *control() const override
-    {
-        return widget();
-    }
-    QString captionAsShown() const override
-    {
-        return label()->displayedCaption();
-    }
-    QRect captionArea() const override
-    {
-        return widget()->rect();
-    }
-    int captionFlags() const override
-    {
-        return label()->textFlags();
-    }
-
-private:
-    const TLabel *label() const
-    {
-        return static_cast<const TLabel *>(widget());
-    }
 };
 
 // A box's message or its icon, read as Qt reads a label; its rectangle is the widget's.

@@ -114,12 +114,7 @@ private:
 
 // An option button reads as its caption, where the style draws it, and, where Qt passes object
 // attributes on, tells its place among the options shown beside it, which readers say.
-class OptionAccessible : public ButtonAccessible,
-                         public ShownText
-#if PHYSTEST_QT_HAS_OBJECT_ATTRIBUTES
-    ,
-                         public QAccessibleAttributesInterface
-#endif
+class OptionAccessible : public ButtonAccessible, public ShownText, public ObjectAttributes
 {
 public:
     using ButtonAccessible::ButtonAccessible;
@@ -128,14 +123,26 @@ public:
     {
         if (type == QAccessible::TextInterface)
             return static_cast<QAccessibleTextInterface *>(this);
-#if PHYSTEST_QT_HAS_OBJECT_ATTRIBUTES
-        if (type == QAccessible::AttributesInterface)
-            return static_cast<QAccessibleAttributesInterface *>(this);
-#endif
+        if (void *attributes = asInterface(type, static_cast<ObjectAttributes *>(this)))
+            return attributes;
         return ButtonAccessible::interface_cast(type);
     }
 
+protected:
+    const QWidget *control() const override { return widget(); }
+    QString captionAsShown() const override { return ButtonAccessible::text(QAccessible::Name); }
+    QRect captionArea() const override
+    {
+        const auto *option = static_cast<const QRadioButton *>(widget());
+        QStyleOptionButton style;
+        style.initFrom(option);
+        style.text = option->text();
+        return option->style()->subElementRect(QStyle::SE_RadioButtonContents, &style, option);
+    }
+    int captionFlags() const override { return Qt::AlignLeft | Qt::AlignVCenter; }
+
 #if PHYSTEST_QT_HAS_OBJECT_ATTRIBUTES
+public:
     QList<QAccessible::Attribute> attributeKeys() const override
     {
         return {QAccessible::Attribute::Custom};
@@ -152,28 +159,6 @@ public:
               QString::number(set.size()) }});
     }
 #endif
-
-protected:
-    const QWidget *control() const override
-    {
-        return widget();
-    }
-    QString captionAsShown() const override
-    {
-        return ButtonAccessible::text(QAccessible::Name);
-    }
-    QRect captionArea() const override
-    {
-        const auto *option = static_cast<const QRadioButton *>(widget());
-        QStyleOptionButton style;
-        style.initFrom(option);
-        style.text = option->text();
-        return option->style()->subElementRect(QStyle::SE_RadioButtonContents, &style, option);
-    }
-    int captionFlags() const override
-    {
-        return Qt::AlignLeft | Qt::AlignVCenter;
-    }
 };
 
 // A text control of the toolkit, whose text and editing go through the control itself.

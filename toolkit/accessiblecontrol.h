@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/qtrelease.h"
+
 #include <QAccessibleWidget>
 
 class QRadioButton;
@@ -64,6 +66,26 @@ private:
     // The text laid out as drawn, its lines placed in the control.
     void layOut(QTextLayout &layout) const;
 };
+
+// What a control may tell of itself besides, as object attributes, where Qt passes them on.
+#if PHYSTEST_QT_HAS_OBJECT_ATTRIBUTES
+using ObjectAttributes = QAccessibleAttributesInterface;
+#else
+struct ObjectAttributes
+{
+};
+#endif
+
+// The control's object attributes as the interface of that type, where Qt asks for them.
+inline void *asInterface([[maybe_unused]] QAccessible::InterfaceType type,
+                         [[maybe_unused]] ObjectAttributes *attributes)
+{
+#if PHYSTEST_QT_HAS_OBJECT_ATTRIBUTES
+    if (type == QAccessible::AttributesInterface)
+        return attributes;
+#endif
+    return nullptr;
+}
 
 // The interfaces of the windowed controls that act on requests: the buttons and the text
 // fields; none for another object.
