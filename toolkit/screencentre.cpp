@@ -1,5 +1,7 @@
 #include "screencentre.h"
 
+#include "platform/screenfit.h"
+
 #include <QEvent>
 #include <QGuiApplication>
 #include <QObject>
@@ -7,6 +9,7 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -40,6 +43,12 @@ private:
 
 void centreOnScreen(QWidget *window)
 {
-    window->move(centredOrigin(window->size()));
+    // Where the window nearly fills the screen, the frame is known beforehand: centred without
+    // it, the window would come up with its bottom off the screen until it is framed.
+    const QMargins frame = windowManagerFrame();
+    const qreal ratio = window->devicePixelRatioF();
+    const QSize framed(int(std::ceil((frame.left() + frame.right()) / ratio)),
+                       int(std::ceil((frame.top() + frame.bottom()) / ratio)));
+    window->move(centredOrigin(window->size() + framed));
     window->installEventFilter(new FrameWatcher(window));
 }

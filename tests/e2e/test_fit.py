@@ -3,13 +3,15 @@ QT_SCALE_FACTOR or Xft.dpi ask for, the whole window, frame included, is on the 
 fits at that scale, it is exactly as large as on a large screen.
 
 Usage: test_fit.py PATH_TO_PHYSTEST [unittest options]
-With PHYSTEST_FIT_TRANSCRIPT=1 it prints each window's outer rectangle and client size.
+With PHYSTEST_FIT_TRANSCRIPT=1 it prints each window's outer rectangle, its client size and
+the places its frame took.
 
 Needs Debian's openbox, besides what xsession.py needs.
 """
 
 import os
 import sys
+import time
 import unittest
 
 from Xlib import X
@@ -23,6 +25,8 @@ from xsession import Program, XServer, end_process, wait_until  # noqa: E402
 
 PHYSTEST = None  # set from the command line
 TIMEOUT = 15.0
+# How long a frame keeps still before it counts as placed, in seconds.
+SETTLE = 0.5
 # Pixels the program keeps free on each axis when it makes the scale smaller, and one of rounding.
 SLACK = 5
 TRANSCRIPT = os.environ.get("PHYSTEST_FIT_TRANSCRIPT") == "1"
@@ -50,6 +54,9 @@ class FitTest(unittest.TestCase):
         wait_until(lambda: server.root.get_full_property(check, 0) is not None
                    or wm.poll() is not None, TIMEOUT, "openbox")
         self.wait_for_frames(server)
+        # Every place a frame takes on the screen, from before the program starts.
+        server.root.change_attributes(event_mask=X.SubstructureNotifyMask)
+        server.display.sync()
         app = Program(server, [PHYSTEST], wm_class=WM_CLASS, env=env)
         self.addCleanup(app.close)
         app.wait_for_main_window()
@@ -61,8 +68,31 @@ class FitTest(unittest.TestCase):
             frame = window.get_full_property(extents, 0)
             x, y, w, h = server.geometry(window)
             return frame and (x, y) != (0, 0) and (frame.value, (x, y, w, h))
-        (left, right, top, bottom), (x, y, w, h) = wait_until(placed, TIMEOUT, "the framed window")
+        wait_until(placed, TIMEOUT, "the framed window")
+        self.shown = self.frame_places(server, window.query_tree().parent)
+        (left, right, top, bottom), (x, y, w, h) = placed()
         return (x - left, y - top, w + left + right, h + top + bottom), (w, h)
+
+    def frame_places(self, server, frame):
+        """Each outer rectangle the frame had while shown, in order, until it has kept still
+        for a while."""
+        places, shown, place = [], False, None
+        settled = time.monotonic() + SETTLE
+        while time.monotonic() < settled:
+            if not server.display.pending_events():
+                time.sleep(0.02)
+                continue
+            event = server.display.next_event()
+            if getattr(event, "window", None) != frame:
+                continue
+            if event.type == X.ConfigureNotify:
+                border = 2 * event.border_width
+                place = (event.x, event.y, event.width + border, event.height + border)
+                settled = time.monotonic() + SETTLE
+            shown = {X.MapNotify: True, X.UnmapNotify: False}.get(event.type, shown)
+            if shown and place and (not places or places[-1] != place):
+                places.append(place)
+        return places
 
     def wait_for_frames(self, server):
         """Until openbox answers what frame it would give a window: it says it is there some
@@ -88,10 +118,14 @@ class FitTest(unittest.TestCase):
                     with self.subTest(screen=screen, scale=scale, by=by):
                         (x, y, w, h), client = self.start(screen, scale, by)
                         if TRANSCRIPT:
-                            print(screen, scale, by, (x, y, w, h), client, file=sys.stderr)
+                            print(screen, scale, by, (x, y, w, h), client, self.shown, file=sys.stderr)
                         self.assertGreaterEqual(min(x, y), 0)
                         self.assertLessEqual(x + w, screen[0])
                         self.assertLessEqual(y + h, screen[1])
+                        # Nor ever off it on the way there.
+                        for fx, fy, fw, fh in self.shown:
+                            self.assertTrue(min(fx, fy) >= 0 and fx + fw <= screen[0]
+                                            and fy + fh <= screen[1], self.shown)
                         # Made smaller than asked only as far as needed: it then fills the
                         # screen's width or its height, but for the few pixels kept free for
                         # rounding and a hundredth of the scale.

@@ -1,8 +1,13 @@
 #pragma once
 
+#include <QMargins>
 #include <QSize>
 
 // Before the application object exists: where the platform's scale would make a window of this
 // client size, in its frame, larger than the screen's available area, the largest scale that
 // fits is asked for instead, down to 1. Where it fits, nothing changes.
 void fitScaleToScreen(const QSize &clientSize);
+
+// The frame, in device pixels, that the window manager said it puts around a window of fixed
+// size, where fitScaleToScreen had to ask it; none otherwise.
+QMargins windowManagerFrame();
