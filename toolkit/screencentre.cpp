@@ -6,6 +6,7 @@
 #include <QGuiApplication>
 #include <QObject>
 #include <QScreen>
+#include <QSizeF>
 #include <QWidget>
 
 #include <algorithm>
@@ -43,12 +44,10 @@ private:
 
 void centreOnScreen(QWidget *window)
 {
-    // Where the window nearly fills the screen, the frame is known beforehand: centred without
-    // it, the window would come up with its bottom off the screen until it is framed.
-    const QMargins frame = windowManagerFrame();
-    const qreal ratio = window->devicePixelRatioF();
-    const QSize framed(int(std::ceil((frame.left() + frame.right()) / ratio)),
-                       int(std::ceil((frame.top() + frame.bottom()) / ratio)));
+    // Where the main window nearly fills the screen, the frame was asked for beforehand:
+    // centred without it, the window would come up with its bottom off the screen until framed.
+    const QSizeF frame = QSizeF(windowManagerFrame()) / window->devicePixelRatioF();
+    const QSize framed(int(std::ceil(frame.width())), int(std::ceil(frame.height())));
     window->move(centredOrigin(window->size() + framed));
     window->installEventFilter(new FrameWatcher(window));
 }

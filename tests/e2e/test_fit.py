@@ -118,11 +118,14 @@ class FitTest(unittest.TestCase):
                     with self.subTest(screen=screen, scale=scale, by=by):
                         (x, y, w, h), client = self.start(screen, scale, by)
                         if TRANSCRIPT:
-                            print(screen, scale, by, (x, y, w, h), client, self.shown, file=sys.stderr)
+                            print(screen, scale, by, (x, y, w, h), client, self.shown,
+                                  file=sys.stderr)
                         self.assertGreaterEqual(min(x, y), 0)
                         self.assertLessEqual(x + w, screen[0])
                         self.assertLessEqual(y + h, screen[1])
-                        # Nor ever off it on the way there.
+                        # Nor ever off it on the way there: the frame's places, seen to the
+                        # last, which is where the window stays.
+                        self.assertEqual(self.shown[-1:], [(x, y, w, h)])
                         for fx, fy, fw, fh in self.shown:
                             self.assertTrue(min(fx, fy) >= 0 and fx + fw <= screen[0]
                                             and fy + fh <= screen[1], self.shown)

@@ -2,7 +2,6 @@
 
 #include <QByteArray>
 #include <QList>
-#include <QMargins>
 #include <QSizeF>
 #include <QtGlobal>
 
@@ -25,11 +24,11 @@
 namespace {
 
 // As the window manager answered fitScaleToScreen.
-QMargins askedFrame;
+QSize askedFrame(0, 0);
 
 } // namespace
 
-QMargins windowManagerFrame()
+QSize windowManagerFrame()
 {
     return askedFrame;
 }
@@ -84,16 +83,16 @@ int xftDpi(xcb_connection_t *x, xcb_window_t root)
     return 0;
 }
 
-// The frame the window manager puts around a window of fixed size, as it answers for one not yet
-// shown; none without a window manager.
-QMargins frameExtents(xcb_connection_t *x, const xcb_screen_t *screen)
+// The frame the window manager puts around a window of fixed size, left + right and top +
+// bottom, as it answers for one not yet shown; none without a window manager.
+QSize frameExtents(xcb_connection_t *x, const xcb_screen_t *screen)
 {
     const xcb_atom_t request = atomNamed(x, "_NET_REQUEST_FRAME_EXTENTS");
     const xcb_atom_t extents = atomNamed(x, "_NET_FRAME_EXTENTS");
     if (request == XCB_ATOM_NONE || extents == XCB_ATOM_NONE ||
         cardinals(x, screen->root, atomNamed(x, "_NET_SUPPORTING_WM_CHECK"), XCB_ATOM_WINDOW)
             .empty())
-        return {};
+        return {0, 0};
     const xcb_window_t window = xcb_generate_id(x);
     const quint32 events = XCB_EVENT_MASK_PROPERTY_CHANGE;
     xcb_create_window(x, XCB_COPY_FROM_PARENT, window, screen->root, 0, 0, 1, 1, 0,
@@ -114,7 +113,7 @@ QMargins frameExtents(xcb_connection_t *x, const xcb_screen_t *screen)
                    reinterpret_cast<const char *>(&message));
     xcb_flush(x);
 
-    QMargins frame;
+    QSize frame(0, 0);
     const auto deadline = std::chrono::steady_clock::now() + FrameExtentsTimeout;
     for (bool answered = false; !answered;) {
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -127,7 +126,7 @@ QMargins frameExtents(xcb_connection_t *x, const xcb_screen_t *screen)
             if ((event->response_type & 0x7f) == XCB_PROPERTY_NOTIFY && changed->atom == extents) {
                 const auto sides = cardinals(x, window, extents); // left, right, top, bottom
                 if (sides.size() == 4)
-                    frame = QMargins(int(sides[0]), int(sides[2]), int(sides[1]), int(sides[3]));
+                    frame = QSize(int(sides[0] + sides[1]), int(sides[2] + sides[3]));
                 answered = true;
             }
         }
@@ -173,10 +172,9 @@ void fitScaleToScreen(const QSize &clientSize)
         xcb_disconnect(x);
         return;
     }
-    askedFrame = frameExtents(x, screen);
+    const QSize frame = frameExtents(x, screen);
+    askedFrame = frame;
     xcb_disconnect(x);
-    const QSize frame(askedFrame.left() + askedFrame.right(),
-                      askedFrame.top() + askedFrame.bottom());
 
     const auto fitting = [&](int slack) {
         return std::min(double(available.width() - frame.width() - slack) / clientSize.width(),

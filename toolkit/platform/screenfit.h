@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QMargins>
 #include <QSize>
 
 // Before the application object exists: where the platform's scale would make a window of this
@@ -8,6 +7,6 @@
 // fits is asked for instead, down to 1. Where it fits, nothing changes.
 void fitScaleToScreen(const QSize &clientSize);
 
-// The frame, in device pixels, that the window manager said it puts around a window of fixed
-// size, where fitScaleToScreen had to ask it; none otherwise.
-QMargins windowManagerFrame();
+// The frame, left + right and top + bottom in device pixels, that the window manager said it
+// puts around a window of fixed size, where fitScaleToScreen had to ask it; none otherwise.
+QSize windowManagerFrame();
