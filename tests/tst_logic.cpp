@@ -62,6 +62,8 @@ private slots:
     void textQuirks_data();
     void textQuirks();
     void textsUseOnlyTheirAlphabet();
+    void optionTexts_data();
+    void optionTexts();
     void wrongAnswerMessages_data();
     void wrongAnswerMessages();
 
@@ -195,6 +197,61 @@ void TestLogic::textsUseOnlyTheirAlphabet()
             QVERIFY2(check(option), option.c_str());
         QVERIFY2(check(q.wrongAnswerMessage), q.wrongAnswerMessage.c_str());
     }
+}
+
+void TestLogic::optionTexts_data()
+{
+    QTest::addColumn<int>("number");
+    QTest::addColumn<QStringList>("options");
+    QTest::newRow("q1") << 1
+                        << QStringList{"Инерция", "Электризация", "Трение",
+                                       "Электромагнитная индукция", "Испарение"};
+    QTest::newRow("q2") << 2
+                        << QStringList{"отталкиваться от магнита;", "притягиваться к магниту;",
+                                       "неподвижным;",
+                                       "сначала отталкиваться, затем притягиваться;",
+                                       "сначала притягиваться, затем отталкиваться."};
+    QTest::newRow("q3") << 3 << QStringList{"Фарадей", "Максвелл", "Лебедев", "Герц", "Планк"};
+    QTest::newRow("q4") << 4
+                        << QStringList{"Только первый;", "Только второй;", "Только третий;",
+                                       "Второй и третий;", "Все три электрона."};
+    QTest::newRow("q5") << 5
+                        << QStringList{"В результате дифракции волн;",
+                                       "В результате отражения от ионосферы и поверхности Земли;",
+                                       "В результате отражения от Луны;",
+                                       "В результате интерференции волн;",
+                                       "В результате поляризации волн."};
+    QTest::newRow("q6") << 6
+                        << QStringList{"Уменьшится в 4 раза;", "Уменьшится в 2 раза;",
+                                       "Увеличится в 4 раза;", "Увеличится в 2 раза;",
+                                       "Не изменится."};
+    QTest::newRow("q7") << 7
+                        << QStringList{"Увеличится в 2 раза;", "Уменьшится в 2 раза;",
+                                       "Увеличится в 4 раза;", "Уменьшится в 4 раза;",
+                                       "Не изменится."};
+    QTest::newRow("q8") << 8 << QStringList{"Только 1", "Только 2", "1 и 2", "Ни 1, ни 2", "-"};
+    QTest::newRow("q9") << 9
+                        << QStringList{"Увеличится в 1,5 раза;", "Уменьшится в 1,5 раза;",
+                                       "Останется неизменной;",
+                                       "Изменение зависит от угла падения;",
+                                       "Изменение зависит от угла преломления. "};
+    QTest::newRow("q10") << 10
+                         << QStringList{"Увеличивается в 2 раза; ", "Уменьшается в 2 раза;",
+                                        "Изменение зависит от угла падения; ",
+                                        "Остаётся неизменной; ",
+                                        "Изменение завист от угла преломления."};
+}
+
+// Every option in its place: a swap of two options would score the right text as wrong.
+void TestLogic::optionTexts()
+{
+    QFETCH(int, number);
+    QFETCH(QStringList, options);
+    const Question &q = questionAt(number);
+    QStringList shown;
+    for (const std::string &option : q.options)
+        shown << text(option);
+    QCOMPARE(shown, options);
 }
 
 void TestLogic::wrongAnswerMessages_data()
