@@ -21,16 +21,23 @@ QList<QWidget *> controlsOf(QWidget *window, const QWidget *panel)
     return controls;
 }
 
-// What a person sees of a control at start, whichever widget classes it is made of.
-QString describe(const QWidget *control, const QWidget *window)
+// What a person sees of a control at start, whichever widget classes it is made of; shot is
+// the window as drawn.
+QString describe(const QWidget *control, const QWidget *window, const QImage &shot)
 {
     const QString text = captionOf(control);
     const QPoint at = control->mapTo(window, QPoint());
     // Qt's label and the program's measure a wrapped or empty caption each in its own way.
     const bool label =
         qobject_cast<const TLabel *>(control) || qobject_cast<const QLabel *>(control);
-    const QString size =
-        label ? QString() : QStringLiteral(" %1x%2").arg(control->width()).arg(control->height());
+    // A control's surface, inside its frame by the far corner, where no text reaches.
+    const QColor surface =
+        shot.pixelColor(control->mapTo(window, control->rect().bottomRight() - QPoint(4, 4)));
+    const QString size = label ? QString()
+                               : QStringLiteral(" %1x%2 on %3")
+                                     .arg(control->width())
+                                     .arg(control->height())
+                                     .arg(surface.name());
     const QFontInfo face(control->font());
     return QStringLiteral("%1 at %2,%3%4%5, %6 %7px%8%9")
         .arg(text)
@@ -58,12 +65,14 @@ private slots:
         phystest::TestRun floorRun;
         SameWorkWindow floor(floorRun);
 
+        const QImage programShot = form.grab().toImage();
         QStringList program;
         for (const QWidget *control : controlsOf(&form, form.Panel1))
-            program << describe(control, &form);
+            program << describe(control, &form, programShot);
+        const QImage sameShot = floor.grab().toImage();
         QStringList same;
         for (const QWidget *control : controlsOf(&floor, floor.panel))
-            same << describe(control, &floor);
+            same << describe(control, &floor, sameShot);
         QCOMPARE(same, program);
         QCOMPARE(floor.windowTitle(), form.windowTitle());
         QCOMPARE(floor.size(), form.size());
