@@ -93,6 +93,10 @@ def _child_env(server, scratch):
     env["QT_QPA_PLATFORM"] = "xcb"
     # Without it Qt warns and falls back to a path under /tmp, in every run.
     env["XDG_RUNTIME_DIR"] = scratch
+    # Every program under the same bus: none. Given no address, libdbus starts a session bus
+    # for a plain Qt window's accessibility bridge through dbus-launch, which costs its start-up
+    # and outlives it; phystest gives itself this address in that case.
+    env["DBUS_SESSION_BUS_ADDRESS"] = "disabled:"
     return env
 
 
