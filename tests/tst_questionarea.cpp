@@ -215,21 +215,28 @@ private slots:
         QCOMPARE(closer.seen[0].text, messageOf(2));
     }
 
-    // A hidden next button is still in the accessibility tree, and its press action clicks it.
+    // A hidden next button is still in the accessibility tree, where readers are refused its
+    // press; a click that reaches it all the same, as a queued or programmatic one would, is
+    // refused by its handler.
     void pressingAHiddenNextButtonChangesNothing_data()
     {
         QTest::addColumn<int>("answered");
         QTest::addColumn<int>("pressed");
-        QTest::newRow("the one just used") << 1 << 1;
-        QTest::newRow("a later one") << 0 << 5;
-        QTest::newRow("the last at question 1") << 0 << 10;
-        QTest::newRow("the ninth at question 10") << 9 << 9;
-        QTest::newRow("the last after the end") << 10 << 10;
+        QTest::addColumn<bool>("byReader");
+        for (const bool byReader : {true, false}) {
+            const char *way = byReader ? "reader" : "click";
+            QTest::addRow("%s, the one just used", way) << 1 << 1 << byReader;
+            QTest::addRow("%s, a later one", way) << 0 << 5 << byReader;
+            QTest::addRow("%s, the last at question 1", way) << 0 << 10 << byReader;
+            QTest::addRow("%s, the ninth at question 10", way) << 9 << 9 << byReader;
+            QTest::addRow("%s, the last after the end", way) << 10 << 10 << byReader;
+        }
     }
     void pressingAHiddenNextButtonChangesNothing()
     {
         QFETCH(int, answered);
         QFETCH(int, pressed);
+        QFETCH(bool, byReader);
         MessageBoxCloser closer;
         for (int k = 1; k <= answered; ++k) {
             driver.selectOption(rightOption(k));
@@ -239,9 +246,13 @@ private slots:
         const QList<const QWidget *> shown = visibleQuestionArea();
         TButton *button = driver.form->nextButtons()[pressed - 1];
         QVERIFY(!button->isVisible());
-        QAccessible::queryAccessibleInterface(button)->actionInterface()->doAction(
-            QAccessibleActionInterface::pressAction());
-        QTRY_VERIFY(!button->isDown());
+        if (byReader) {
+            QAccessible::queryAccessibleInterface(button)->actionInterface()->doAction(
+                QAccessibleActionInterface::pressAction());
+            QTRY_VERIFY(!button->isDown());
+        } else {
+            button->click();
+        }
         QCOMPARE(driver.run->currentQuestion(), question);
         QCOMPARE(driver.run->correctCount(), answered);
         QCOMPARE(visibleQuestionArea(), shown);
