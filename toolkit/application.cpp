@@ -13,7 +13,16 @@
 #include <exception>
 
 namespace {
+
 QString programTitle;
+
+// The guards against the platform are taken before Qt starts, as it is given its arguments.
+int &guardedStart(int &argc, char *programName, const QSize &mainFormClientSize)
+{
+    guardStartBeforeQt(programName, mainFormClientSize);
+    return argc;
+}
+
 } // namespace
 
 QString applicationTitle(const QString &executablePath)
@@ -27,14 +36,9 @@ QString applicationTitle(const QString &executablePath)
     return name.left(first) + name.mid(first).toLower();
 }
 
-TPrivateArguments::TPrivateArguments(char *programName, const QSize &mainFormClientSize)
-    : argv{programName, nullptr}
-{
-    guardStartBeforeQt(programName, mainFormClientSize);
-}
-
 TApplication::TApplication(char *programName, const QSize &mainFormClientSize)
-    : TPrivateArguments(programName, mainFormClientSize), QApplication(argc, argv)
+    : PrivateArguments(programName),
+      QApplication(guardedStart(argc, programName, mainFormClientSize), argv)
 {
     guardStartAfterQt();
     // The title must be known before the first window is created: X11 fixes the window

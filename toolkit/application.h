@@ -5,23 +5,22 @@
 #include <QApplication>
 #include <QString>
 
-// What a QApplication is given instead of the real command line, so that no argument,
-// Qt's own options included, changes anything. A base of TApplication so that it is made before
-// QApplication is constructed, which keeps a reference to argc; the start's guards against the
-// platform (guardStartBeforeQt) are taken then too.
-struct TPrivateArguments
+// What a QApplication is given instead of the real command line, the program's name alone, so
+// that no argument, Qt's own options included, changes anything. A base of TApplication so that
+// it is made before QApplication is constructed, which keeps a reference to argc.
+struct PrivateArguments
 {
-    // A main form of this client size, if given, is to fit the screen (fitScaleToScreen).
-    TPrivateArguments(char *programName, const QSize &mainFormClientSize);
+    explicit PrivateArguments(char *programName) : argv{programName, nullptr} {}
     int argc = 1;
     char *argv[2];
 };
 
 // The application object: title, icon, main form, event loop, and the error box for
 // exceptions that escape an event handler.
-class TApplication : private TPrivateArguments, public QApplication
+class TApplication : private PrivateArguments, public QApplication
 {
 public:
+    // A main form of this client size, if given, is to fit the screen.
     explicit TApplication(char *programName, const QSize &mainFormClientSize = {});
 
     // The title by the executable-name rule; caption of every message box.
