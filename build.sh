@@ -3,7 +3,8 @@
 #   ./build.sh run    install what is missing, build, start phystest
 #   ./build.sh test   install what is missing, build, run every test headless, then again in
 #                     a build with the address and undefined-behaviour sanitizers
-#   ./build.sh package  install what is missing, build the Debian package into build/package
+#   ./build.sh package  install what is missing, build the Debian source and binary packages
+#                     from debian/ into build/package
 #   ./build.sh windows  install what is missing, build a static Qt for Windows once per machine,
 #                     cross-build phystest.exe, its zip and its installer into build/windows,
 #                     and run them under Wine
@@ -25,10 +26,10 @@ esac
 # and fonts of other scripts; the whole test an X server and its client library for the
 # end-to-end runs, a screen reader with its speech and window managers, Wayland compositors with
 # XWayland and Qt's Wayland platform, and the validators and packaging tools. A package is made
-# by CPack, which needs dpkg-dev's tools and file.
+# by dpkg-buildpackage, with the build dependencies debian/control names (the test builds one).
 packages=(cmake g++ make qt6-base-dev qt6-translations-l10n libgl-dev libxcb1-dev)
 if [ "$mode" = package ]; then
-    packages+=(dpkg-dev file)
+    packages+=(dpkg-dev)
 fi
 if [ "$mode" = test ] || [ "$mode" = unit ]; then
     packages+=(qt6-base-private-dev fonts-dejavu-core fonts-wqy-microhei fonts-lohit-deva)
@@ -60,19 +61,50 @@ if ((${#missing[@]})); then
     $sudo apt-get update -q
     $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}"
 fi
+if [ "$mode" = package ] || [ "$mode" = test ]; then
+    if ! dpkg-checkbuilddeps 2>/dev/null; then
+        sudo=
+        [ "$(id -u)" -eq 0 ] || sudo=sudo
+        $sudo apt-get update -q
+        $sudo env DEBIAN_FRONTEND=noninteractive apt-get build-dep -y -q --no-install-recommends ./
+    fi
+fi
 
 jobs=$(nproc)
 if [ "$mode" = package ]; then
-    # Built as Debian builds its packages, with the hardening flags dpkg-buildflags gives and
-    # the commit's time for every timestamp; the flags map this folder to ".", so that the same
-    # commit gives the same bytes wherever it is built.
+    # A source package of the tree as it stands, and its binary packages, built by
+    # dpkg-buildpackage as a maintainer builds them. Made under any umask, every file and folder
+    # is as readable as under 022, so the same tree gives the same bytes.
+    umask 022
+    version=$(dpkg-parsechangelog -S Version)
+    upstream=${version%-*}
+    out=build/package
+    src=$out/phystest-$upstream
+    rm -rf "$out"
+    mkdir -p "$src"
+    # Every timestamp is the commit's, or SOURCE_DATE_EPOCH's where there is no Git history.
     export SOURCE_DATE_EPOCH=${SOURCE_DATE_EPOCH:-$(git log -1 --format=%ct)}
-    eval "$(DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --export=sh)"
-    cmake -S . -B build/package -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPHYSTEST_TESTS=OFF \
-        -DCMAKE_CXX_FLAGS="$CXXFLAGS $CPPFLAGS" -DCMAKE_EXE_LINKER_FLAGS="$LDFLAGS"
-    cmake --build build/package --parallel "$jobs"
-    cd build/package
-    exec cpack
+    # The upstream tarball holds the tree's own files: those Git knows of, or, without Git, all
+    # but the build folder.
+    if git rev-parse --is-inside-work-tree >/dev/null 2>&1; then
+        git ls-files -z --cached --others --exclude-standard
+    else
+        find . \( -path ./build -o -path ./.git \) -prune -o -type f -printf '%P\0'
+    fi | tar -c --null -T - --sort=name --mtime=@"$SOURCE_DATE_EPOCH" --clamp-mtime \
+        --owner=0 --group=0 --numeric-owner --mode=u+rw,go=rX,a-s \
+        --transform="s,^,phystest-$upstream/," | xz -6 -T1 >"$out/phystest_$upstream.orig.tar.xz"
+    tar -xf "$out/phystest_$upstream.orig.tar.xz" -C "$out"
+    # Numbered for the Debian release it is built on, as Debian numbers a stable release's
+    # updates: one built on 13 needs libraries that 12 does not have.
+    . /etc/os-release
+    if [ "$ID" = debian ] && [ -n "${VERSION_ID:-}" ]; then
+        entry=$(printf '%s (%s~deb%su1) %s; urgency=medium\n\n  * Built for Debian %s.\n\n -- %s  %s\n' \
+            phystest "$version" "$VERSION_ID" "$VERSION_CODENAME" "$VERSION_ID" \
+            "$(dpkg-parsechangelog -S Maintainer)" "$(date -u -R -d @"$SOURCE_DATE_EPOCH")")
+        printf '%s\n\n' "$entry" | cat - debian/changelog >"$src/debian/changelog"
+    fi
+    cd "$src"
+    exec dpkg-buildpackage -us -uc -sa -J"$jobs"
 fi
 if [ "$mode" = windows ]; then
     exec packaging/windows/build.sh "$jobs"

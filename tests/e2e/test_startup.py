@@ -6,7 +6,10 @@ checks the exit status, what is printed and that the program keeps going where i
 Usage: test_startup.py PATH_TO_PHYSTEST [unittest options]
 """
 
+import glob
 import os
+import shutil
+import socket
 import subprocess
 import sys
 import tempfile
@@ -68,6 +71,41 @@ class NoDisplayTest(unittest.TestCase):
                     self.assertIn("no display", err)
                     self.assertIn(f"xvfb-run -a {PHYSTEST}", err)
                     self.assertEqual(os.listdir(runtime), [], "left files behind")
+
+
+    def test_wayland_display_without_qt_plugin(self):
+        """On a Wayland display and no X one, with Qt's Wayland plugin taken out of its plugin
+        folder (in a mount namespace of the test's own), the line names the plugin; with the
+        display's socket gone, it says again that there is no display."""
+        platforms = glob.glob("/usr/lib/*/qt6/plugins/platforms")
+        namespace = ["unshare", "--map-root-user", "--mount"]
+        if len(platforms) != 1 or subprocess.run(namespace + ["true"]).returncode != 0:
+            self.skipTest("needs Debian's Qt plugin folder and a mount namespace")
+        with tempfile.TemporaryDirectory() as runtime, tempfile.TemporaryDirectory() as standin:
+            for name in os.listdir(platforms[0]):
+                if "wayland" not in name:
+                    shutil.copy(os.path.join(platforms[0], name), standin)
+            display = socket.socket(socket.AF_UNIX)
+            display.bind(os.path.join(runtime, "wayland-7"))
+            display.listen()
+            env = without_display_env(XDG_RUNTIME_DIR=runtime, WAYLAND_DISPLAY="wayland-7",
+                                      XDG_SESSION_TYPE="wayland")
+
+            def one_line():
+                done = subprocess.run(
+                    namespace + ["sh", "-c", 'mount --bind "$0" "$1" && exec "$2"',
+                                 standin, platforms[0], PHYSTEST],
+                    env=env, capture_output=True, stdin=subprocess.DEVNULL, timeout=60)
+                err = done.stderr.decode(errors="replace")
+                self.assertEqual(done.returncode, 1, err)
+                self.assertEqual(len(err.splitlines()), 1, err)
+                return err
+
+            self.assertIn("Qt's Wayland plugin is missing", one_line())
+            self.assertIn("qt6-wayland", one_line())
+            display.close()
+            os.unlink(os.path.join(runtime, "wayland-7"))
+            self.assertIn("no display", one_line())
 
 
 class DesktopTest(unittest.TestCase):

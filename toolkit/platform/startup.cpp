@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 #include <QDir>
+#include <QLibraryInfo>
 #include <QList>
 #include <QSize>
 #include <QString>
@@ -50,13 +51,40 @@ QList<HeldMessage> heldMessages;
 QtMessageHandler releasedHandler;
 const char *startedAs;
 
+// A Wayland display with no Qt plugin for it (Debian 12's Qt does not bring qt6-wayland) would be
+// taken for no display at all.
+bool waylandDisplayWithoutQtPlugin()
+{
+#if defined(Q_OS_UNIX) && !defined(Q_OS_DARWIN)
+    const QByteArray display = qgetenv("WAYLAND_DISPLAY");
+    if (display.isEmpty())
+        return false;
+    const QByteArray socket =
+        display.startsWith('/') ? display : qgetenv("XDG_RUNTIME_DIR") + '/' + display;
+    struct stat status;
+    if (stat(socket.constData(), &status) != 0 || !S_ISSOCK(status.st_mode))
+        return false;
+    const QDir platforms(QLibraryInfo::path(QLibraryInfo::PluginsPath) +
+                         QStringLiteral("/platforms"));
+    return platforms.entryList({QStringLiteral("*qwayland*")}, QDir::Files).isEmpty();
+#else
+    return false;
+#endif
+}
+
 void holdMessage(QtMsgType type, const QMessageLogContext &context, const QString &text)
 {
     if (type == QtFatalMsg) {
-        std::fprintf(stderr,
-                     "%s: no display to show the window on; start it in a desktop session, or "
-                     "without one in a virtual X server: xvfb-run -a %s\n",
-                     startedAs, startedAs);
+        if (waylandDisplayWithoutQtPlugin())
+            std::fprintf(stderr,
+                         "%s: Qt's Wayland plugin is missing, which shows the window on this "
+                         "Wayland display: install qt6-wayland\n",
+                         startedAs);
+        else
+            std::fprintf(stderr,
+                         "%s: no display to show the window on; start it in a desktop session, "
+                         "or without one in a virtual X server: xvfb-run -a %s\n",
+                         startedAs, startedAs);
         std::_Exit(1);
     }
     heldMessages.append({type, context.category, text});
