@@ -41,7 +41,8 @@ packaging/windows/msi.sh "$version" "$out/stage" "$out/phystest-$version.msi"
 cmake -S . -B "$out/linux" -DCMAKE_BUILD_TYPE=Release -DPHYSTEST_TESTS=ON
 cmake --build "$out/linux" --parallel "$jobs" --target phystest windowtable
 
-ls -l "$out/stage/phystest.exe" "$out"/phystest-*.zip "$out"/phystest-*-setup.exe "$out"/phystest-*.msi
+ls -l "$out/stage/phystest.exe" "$out"/phystest-*.zip "$out"/phystest-*-setup.exe \
+    "$out"/phystest-*.msi
 # The pictures compared are left in build/windows/shots to look at.
 PHYSTEST_WINDOW_TABLE=$out/linux/tests/support/windowtable \
     PHYSTEST_LINUX=$out/linux/app/phystest PHYSTEST_SHOTS=$out/shots \

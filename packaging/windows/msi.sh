@@ -12,8 +12,9 @@ trap 'rm -rf "$work"' EXIT
 cd "$work"
 ln -s "$stage" stage
 ln -s "$here/../../assets/phystest.ico" phystest.ico
-find -L stage -type f | sort | wixl-heat -p stage/ --directory-ref INSTALLDIR --component-group Files \
-    --var var.Stage --win64 >files.wxs
+find -L stage -type f | sort |
+    wixl-heat -p stage/ --directory-ref INSTALLDIR --component-group Files --var var.Stage \
+        --win64 >files.wxs
 # wixl writes the database's strings in the code page its library guesses from
 # WINDOWS_LANGUAGE, and marks the database with none; the Russian names need 1251, which
 # msibuild then records, or Windows Installer would read them in the machine's own.

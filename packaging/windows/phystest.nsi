@@ -2,7 +2,8 @@
 ; texts) in Program Files, a Start-menu entry, a desktop shortcut that a page lets one decline,
 ; and an uninstaller listed among the installed programs. Silent with /S, which takes both
 ; shortcuts.
-;   makensis -DVERSION=x.y.z -DFILES=<files.nsh> -DICON=<phystest.ico> -DOUTFILE=<installer> phystest.nsi
+;   makensis -DVERSION=x.y.z -DFILES=<files.nsh> -DICON=<phystest.ico> -DOUTFILE=<installer> \
+;       phystest.nsi
 ; FILES defines the macros InstallFiles and UninstallFiles, a File and a Delete for each of the
 ; installed folder's files, which build.sh writes from that folder.
 Target amd64-unicode
@@ -17,19 +18,19 @@ SetCompressor /SOLID lzma
 ShowInstDetails show
 ShowUninstDetails show
 BrandingText "Тест по физике ${VERSION}"
-; Themed controls and sharp text: the manifest asks for the common controls 6 and says the
-; installer draws at the system's scale itself.
-XPStyle on
+; Sharp text: the manifest says the installer draws at the system's scale itself (the modern
+; interface's pages already ask it for the common controls 6, which theme them).
 ManifestSupportedOS all
 ManifestDPIAware true
 
-; The installer and the uninstaller both carry the program's icon and this version resource.
+; The installer and the uninstaller both carry the program's icon and this version resource, which
+; the uninstaller takes from the installer.
 !define MUI_ICON "${ICON}"
 !define MUI_UNICON "${ICON}"
 VIProductVersion "${VERSION}.0"
 VIFileVersion "${VERSION}.0"
 VIAddVersionKey /LANG=1049 "ProductName" "Тест по физике"
-VIAddVersionKey /LANG=1049 "FileDescription" "Установка программы «Тест по физике»"
+VIAddVersionKey /LANG=1049 "FileDescription" "Установка и удаление программы «Тест по физике»"
 VIAddVersionKey /LANG=1049 "CompanyName" "phystest developers"
 VIAddVersionKey /LANG=1049 "LegalCopyright" "phystest developers, лицензия MIT"
 VIAddVersionKey /LANG=1049 "FileVersion" "${VERSION}"

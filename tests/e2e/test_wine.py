@@ -211,7 +211,8 @@ def prefix_difference(before, after):
         if old is None or new is None:
             if not (old or new) and INSTALLER_OWN.search(key):
                 continue
-            lines.append(f"{'+' if old is None else '-'} [{key}] {sorted(old or new)}")
+            sign, values = ("+", new) if old is None else ("-", old)
+            lines.append(f"{sign} [{key}] {sorted(values)}")
         else:
             lines += [f"+ [{key}] {v}" for v in sorted(new - old)]
             lines += [f"- [{key}] {v}" for v in sorted(old - new)]
@@ -494,6 +495,8 @@ class WineTest(unittest.TestCase):
             if os.path.exists(c_drive(UNINSTALLER)):
                 WINE.run([UNINSTALLER, "/S"], timeout=120)
             WINE.wait_idle()
+            WINE.run(["wineboot", "-r"], timeout=120)
+            WINE.wait_idle()
         self.addCleanup(remove)
 
     def test_zip_holds_the_program_at_its_top_with_the_licences(self):
@@ -522,12 +525,15 @@ class WineTest(unittest.TestCase):
                                    ("FileVersion", VERSION), ("ProductVersion", VERSION)):
                     self.assertEqual(strings.get(key), value, f"{key} in {strings}")
                 self.assertIn("Тест по физике", strings.get("FileDescription", ""))
-                for image in icon_images:
-                    self.assertIn(image, data, "the program's icon is not in it")
-                # The common controls 6, which draw the pages themed.
-                self.assertRegex(data, rb"name=.Microsoft\.Windows\.Common-Controls.[^>]*"
-                                       rb"version=.6\.0")
-                self.assertRegex(data, rb"<dpiAware[^>]*>\s*true")
+                self.assertTrue(all(image in data for image in icon_images),
+                                "the program's icon is not in it")
+                # The manifest asks for the common controls 6, which draw the pages themed, and
+                # says the program draws at the system's scale.
+                manifest = re.search(rb"<assembly.*?</assembly>", data, re.DOTALL)
+                self.assertTrue(manifest, "no manifest")
+                self.assertRegex(manifest.group(), rb"name=.Microsoft\.Windows\.Common-Controls."
+                                                   rb"[^>]*version=.6\.0")
+                self.assertRegex(manifest.group(), rb"<dpiAware[^>]*>\s*true")
         self.assert_wine_ok(WINE.run([UNINSTALLER, "/S"], timeout=120))
         self.assert_prefix_as_before(before, "after the uninstaller")
 
@@ -605,11 +611,18 @@ class WineTest(unittest.TestCase):
                 self.assert_installed(c_drive(PROGRAM_FOLDER))
                 # Wine's Windows Installer puts a per-machine package's Start-menu entries in
                 # the user's menu (its ProgramMenuFolder ignores ALLUSERS); Windows in everyone's.
-                self.assertTrue(os.path.exists(c_drive(USER_START_MENU_ENTRY)), "no Start-menu entry")
+                self.assertTrue(os.path.exists(c_drive(USER_START_MENU_ENTRY)),
+                                "no Start-menu entry")
                 ours = [e for e in uninstall_entries().values()
                         if e.get("DisplayName") == "Тест по физике"]
-                self.assertEqual([(e.get("DisplayVersion"), e.get("InstallLocation")) for e in ours],
-                                 [(version, PROGRAM_FOLDER + "\\")])
+                self.assertEqual(
+                    [(e.get("DisplayVersion"), e.get("InstallLocation")) for e in ours],
+                    [(version, PROGRAM_FOLDER + "\\")])
+        # An older one does not go over a newer.
+        status, out = WINE.run(["msiexec", "/i", MSI, "/qn"], timeout=120)
+        self.assertNotEqual(status, 0, "the older package installed over the newer")
+        self.assertEqual([e.get("DisplayVersion") for e in uninstall_entries().values()
+                          if e.get("DisplayName") == "Тест по физике"], [newer_version])
         self.assert_wine_ok(WINE.run(["msiexec", "/x", newer, "/qn"], timeout=120))
         self.assert_prefix_as_before(before, "after the remove")
 
