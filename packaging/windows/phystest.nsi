@@ -10,7 +10,8 @@ Target amd64-unicode
 !include MUI2.nsh
 !include "${FILES}"
 
-Name "Тест по физике"
+; In quotes, the name reads right in the pages' sentences ("мастер установки «Тест по физике»").
+Name "«Тест по физике»"
 OutFile "${OUTFILE}"
 InstallDir "$PROGRAMFILES64\phystest"
 RequestExecutionLevel admin

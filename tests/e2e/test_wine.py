@@ -573,7 +573,8 @@ class WineTest(unittest.TestCase):
                     os.makedirs(SHOTS, exist_ok=True)
                     x.screenshot(os.path.join(SHOTS, f"installer, {name}.png"))
 
-            self.assertEqual(x.text_property(window, "WM_NAME").strip(), "Установка Тест по физике")
+            self.assertEqual(x.text_property(window, "WM_NAME").strip(),
+                             "Установка «Тест по физике»")
             page("welcome")
             # The welcome and the finish page have the wizard's picture down their left side.
             picture = x.capture(window, SIDE_PICTURE)
