@@ -6,8 +6,8 @@
 #   ./build.sh package  install what is missing, build the Debian source and binary packages
 #                     from debian/ into build/package
 #   ./build.sh windows  install what is missing, build a static Qt for Windows once per machine,
-#                     cross-build phystest.exe, its zip and its installer into build/windows,
-#                     and run them under Wine
+#                     cross-build phystest.exe, its zip, its installer and its .msi into
+#                     build/windows, and run them under Wine
 #   ./build.sh unit   install what is missing, build, run only the Qt Test suites (CI runs them
 #                     so on a second Debian release)
 set -euo pipefail
@@ -42,13 +42,13 @@ if [ "$mode" = test ]; then
         python3-brlapi)
 elif [ "$mode" = windows ]; then
     # Debian's Qt source to build from (dpkg-source unpacks it) and its own Qt as the host Qt,
-    # the cross compilers, NSIS; Wine with its own fonts ("MS Sans Serif" among them), an X
-    # server and a window manager for the end-to-end run, which compares with the program
-    # built for Linux and so needs the test build's headers and the face its configuration
-    # names.
+    # the cross compilers, NSIS, wixl and msibuild for the Windows Installer package; Wine with
+    # its own fonts ("MS Sans Serif" among them), an X server and a window manager for the
+    # end-to-end run, which compares with the program built for Linux and so needs the test
+    # build's headers and the face its configuration names.
     packages+=(qt6-base-private-dev fonts-lohit-deva dpkg-dev ninja-build
-        g++-mingw-w64-x86-64-posix nsis wine wine64 fonts-wine xvfb xauth python3 python3-xlib
-        openbox)
+        g++-mingw-w64-x86-64-posix nsis wixl msitools wine wine64 fonts-wine xvfb xauth python3
+        python3-xlib openbox)
 fi
 missing=()
 for p in "${packages[@]}"; do

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Cross-builds phystest for 64-bit Windows against a static Qt, packs it as a zip and as an
-# installer, and runs both under Wine; everything lands in build/windows. Run by
-# './build.sh windows', which installs what it needs first.
+# Cross-builds phystest for 64-bit Windows against a static Qt, packs it as a zip, an installer
+# and a Windows Installer package, and runs them under Wine; everything lands in build/windows.
+# Run by './build.sh windows', which installs what it needs first.
 #   packaging/windows/build.sh [jobs]
 set -euo pipefail
 cd "$(dirname "$0")/../.."
@@ -23,18 +23,29 @@ rm -rf "$out/stage"
 cmake --install "$out/exe" --prefix "$PWD/$out/stage" --strip
 (cd "$out/exe" && cpack -G ZIP -B "$PWD/.." >/dev/null)
 rm -rf "$out/_CPack_Packages"
-makensis -V2 -DVERSION="$version" -DEXE="$PWD/$out/stage/bin/phystest.exe" \
-    -DLICENCE="$PWD/$out/stage/share/doc/phystest/fonts-OFL.txt" \
+# The installer installs and removes the installed folder's files, each by name.
+{
+    echo '!macro InstallFiles'
+    for f in "$out"/stage/*; do echo "    File \"$PWD/$f\""; done
+    echo '!macroend'
+    echo '!macro UninstallFiles'
+    for f in "$out"/stage/*; do echo "    Delete \"\$INSTDIR\\$(basename "$f")\""; done
+    echo '!macroend'
+} >"$out/files.nsh"
+makensis -V2 -DVERSION="$version" -DFILES="$PWD/$out/files.nsh" -DICON="$PWD/assets/phystest.ico" \
     -DOUTFILE="$PWD/$out/phystest-$version-setup.exe" packaging/windows/phystest.nsi
+packaging/windows/msi.sh "$version" "$out/stage" "$out/phystest-$version.msi"
 
 # The same program built for Linux draws the reference the Windows build is compared with,
 # and the test-support tool tells where the window's controls are.
 cmake -S . -B "$out/linux" -DCMAKE_BUILD_TYPE=Release -DPHYSTEST_TESTS=ON
 cmake --build "$out/linux" --parallel "$jobs" --target phystest windowtable
 
-ls -l "$out/stage/bin/phystest.exe" "$out"/phystest-*.zip "$out"/phystest-*-setup.exe
+ls -l "$out/stage/phystest.exe" "$out"/phystest-*.zip "$out"/phystest-*-setup.exe \
+    "$out"/phystest-*.msi
 # The pictures compared are left in build/windows/shots to look at.
 PHYSTEST_WINDOW_TABLE=$out/linux/tests/support/windowtable \
     PHYSTEST_LINUX=$out/linux/app/phystest PHYSTEST_SHOTS=$out/shots \
-    PHYSTEST_INSTALLER=$out/phystest-$version-setup.exe \
-    /usr/bin/python3 tests/e2e/test_wine.py "$out/stage/bin/phystest.exe"
+    PHYSTEST_INSTALLER=$out/phystest-$version-setup.exe PHYSTEST_MSI=$out/phystest-$version.msi \
+    PHYSTEST_ZIP=$out/phystest-$version-win64.zip \
+    /usr/bin/python3 tests/e2e/test_wine.py "$out/stage/phystest.exe"

@@ -2,15 +2,20 @@
 its window against the same program built for Linux from the same tree, which draws the
 reference, in the face the window is laid out in; its frame's Windows style bits and its
 task-bar entry; its two message boxes; a whole run to the result; every way it ends; a Cyrillic
-file name; and its installer, silently, with its uninstaller.
+file name; its zip; its installer, page by page and silently, with its uninstaller; and its
+Windows Installer package, installed, replaced by a newer version and removed. What is
+installed and removed must leave the prefix's files and registry as they were.
 
 Usage: test_wine.py PATH_TO_PHYSTEST_EXE [unittest options]
 Environment: PHYSTEST_WINDOW_TABLE (as for the other scripts), PHYSTEST_LINUX (the program built
-for Linux), PHYSTEST_INSTALLER (the installer built beside the .exe).
+for Linux), PHYSTEST_INSTALLER, PHYSTEST_MSI and PHYSTEST_ZIP (the installer, the Windows
+Installer package and the zip built beside the .exe).
 """
 
 import contextlib
 import os
+import pwd
+import re
 import shutil
 import struct
 import subprocess
@@ -18,6 +23,7 @@ import sys
 import tempfile
 import time
 import unittest
+import zipfile
 import zlib
 
 sys.dont_write_bytecode = True  # runs from the source tree; leave no __pycache__ there
@@ -30,6 +36,8 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 EXE = None  # set from the command line
 LINUX = os.environ.get("PHYSTEST_LINUX")
 INSTALLER = os.environ.get("PHYSTEST_INSTALLER")
+MSI = os.environ.get("PHYSTEST_MSI")
+ZIP = os.environ.get("PHYSTEST_ZIP")
 SHOTS = os.environ.get("PHYSTEST_SHOTS")  # a folder for the pictures compared, to look at
 TIMEOUT = 30.0  # Wine's first start of a program in a prefix takes a few seconds
 
@@ -51,6 +59,38 @@ MARGIN = 6
 
 NAMES = ("Ivanov", "Ivan", "Ivanovich")  # on every keyboard layout, so Wine maps the keys
 
+PROJECT = os.path.dirname(os.path.dirname(HERE))
+with open(os.path.join(PROJECT, "CMakeLists.txt")) as f:
+    VERSION = re.search(r"project\(phystest VERSION ([0-9.]+)", f.read()).group(1)
+# What goes with phystest.exe wherever it is put: the program's, the faces' and the static Qt's
+# licences.
+LICENCES = ("LICENSE.txt", "fonts-OFL.txt", "Qt-copyright.txt", "LGPL-3.txt", "GPL-3.txt")
+# Where the installers put things, as Windows names them.
+PROGRAM_FOLDER = r"C:\Program Files\phystest"
+UNINSTALLER = PROGRAM_FOLDER + r"\uninstall.exe"
+SHORTCUT = "Тест по физике.lnk"
+START_MENU_ENTRY = r"C:\ProgramData\Microsoft\Windows\Start Menu\Programs" "\\" + SHORTCUT
+DESKTOP_SHORTCUT = r"C:\users\Public\Desktop" "\\" + SHORTCUT
+USER_START_MENU_ENTRY = (rf"C:\users\{pwd.getpwuid(os.getuid()).pw_name}\AppData\Roaming"
+                         r"\Microsoft\Windows\Start Menu\Programs" "\\" + SHORTCUT)
+UNINSTALL_KEY = r"HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\phystest"
+# On the installer's components page, the desktop shortcut's box: second in the list, where
+# the page puts it in this prefix's face, in the window's client area.
+DESKTOP_BOX = (184, 165)
+# A pixel of the installer's client area in the welcome and the finish page's picture.
+SIDE_PICTURE = (20, 150, 1, 1)
+# Folders left empty by design: Windows Installer's own, which every Windows has, and the one
+# in the user's temporary folder that the uninstaller's copy ran from, which Windows, like Wine,
+# is asked to delete at its next start only after the copy in it, and so does not.
+LEFT_BY_DESIGN = re.compile(r"windows/Installer|users/[^/]+/Temp/~nsu\w*\.tmp")
+# Changed by Wine itself whenever it starts: its records of the display and network devices.
+WINE_OWN_KEYS = re.compile(r"System\\CurrentControlSet\\Control\\Class\\"
+                           r"|Software\\Microsoft\\Windows NT\\CurrentVersion\\NetworkCards")
+# Windows Installer's own registers, which every Windows has and which it leaves empty, not
+# gone, once the last package is removed; under Wine they come with the first.
+INSTALLER_OWN = re.compile(r"Software\\Classes\\Installer\\"
+                           r"|Software\\Microsoft\\Windows\\CurrentVersion\\Installer\\")
+
 
 class Wine:
     """A private Wine prefix holding Wine's own fonts, as a Windows holds its own, on an X
@@ -60,7 +100,9 @@ class Wine:
         self.server = XServer(*SCREEN)
         self.tmpdir = tempfile.mkdtemp(prefix="wine-")
         self.env = dict(self.server.env, WINEPREFIX=os.path.join(self.tmpdir, "prefix"),
-                        WINEDEBUG="-all", WINEDLLOVERRIDES="mscoree,mshtml=", LC_ALL="C.UTF-8",
+                        WINEDEBUG="-all", LC_ALL="C.UTF-8",
+                        # No menu entries on the Linux side for the shortcuts installed.
+                        WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d",
                         HOME=self.tmpdir)
         self.wm = subprocess.Popen(["openbox", "--sm-disable"], env=dict(os.environ, **self.env),
                                    stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
@@ -123,6 +165,118 @@ def setUpModule():
 def tearDownModule():
     if WINE:
         WINE.close()
+
+
+def c_drive(path):
+    """The prefix's file for a path on its drive C:."""
+    return os.path.join(WINE.env["WINEPREFIX"], "drive_c", *path[3:].split("\\"))
+
+
+def registry():
+    """The prefix's registry as Wine saves it: each key, by its root and path, with the lines
+    of its values; once every program in the prefix has ended, when Wine has saved it."""
+    keys = {}
+    for name, root in (("system.reg", "HKLM"), ("user.reg", "HKCU"), ("userdef.reg", "HKU")):
+        with open(os.path.join(WINE.env["WINEPREFIX"], name), encoding="utf-8") as f:
+            text = f.read().replace("\\\n  ", "")  # long values run on over lines
+        values = None
+        for line in text.splitlines():
+            if line.startswith("["):
+                key = line[1:line.rindex("]")].replace("\\\\", "\\")
+                values = keys.setdefault(f"{root}\\{key}", set())
+            elif values is not None and line and not line.startswith("#"):
+                values.add(line)
+    return keys
+
+
+def prefix_state():
+    """The prefix's files and folders on drive C: and its registry."""
+    drive = os.path.join(WINE.env["WINEPREFIX"], "drive_c")
+    files = set()
+    for folder, subfolders, names in os.walk(drive):
+        files.update(os.path.relpath(os.path.join(folder, n), drive) for n in subfolders + names)
+    return files, registry()
+
+
+def prefix_difference(before, after):
+    """What one state of the prefix has that the other has not, one line each, but for what
+    Wine changes by itself and the empty folders and registers left by design."""
+    (files0, keys0), (files1, keys1) = before, after
+    lines = [f"+ {f}" for f in sorted(files1 - files0) if not LEFT_BY_DESIGN.fullmatch(f)]
+    lines += [f"- {f}" for f in sorted(files0 - files1)]
+    for key in sorted(keys0.keys() | keys1.keys()):
+        if WINE_OWN_KEYS.search(key):
+            continue
+        old, new = keys0.get(key), keys1.get(key)
+        if old is None or new is None:
+            if not (old or new) and INSTALLER_OWN.search(key):
+                continue
+            sign, values = ("+", new) if old is None else ("-", old)
+            lines.append(f"{sign} [{key}] {sorted(values)}")
+        else:
+            lines += [f"+ [{key}] {v}" for v in sorted(new - old)]
+            lines += [f"- [{key}] {v}" for v in sorted(old - new)]
+    return lines
+
+
+def registry_value(text):
+    """A value as Wine saves it: a string, with its escapes undone, or a DWORD."""
+    if text.startswith("dword:"):
+        return int(text[6:], 16)
+    return re.sub(r"\\x([0-9a-fA-F]{1,4})|\\(.)",
+                  lambda m: chr(int(m.group(1), 16)) if m.group(1) else m.group(2), text[1:-1])
+
+
+def uninstall_entries():
+    """The installed programs' entries: by key, each value by name."""
+    WINE.wait_idle()
+    entries = {}
+    for key, lines in registry().items():
+        if key.startswith(r"HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall" "\\"):
+            entries[key] = {name: registry_value(value) for name, value in
+                            (re.match(r'"((?:[^"\\]|\\.)*)"=(.*)', line).groups()
+                             for line in lines)}
+    return entries
+
+
+def version_strings(data):
+    """The strings of a Windows program's version resource, by name."""
+    at = data.find("StringFileInfo".encode("utf-16-le"))
+    if at < 0:
+        return {}
+
+    def text_at(pos):
+        end = pos
+        while data[end:end + 2] != b"\0\0":
+            end += 2
+        return data[pos:end].decode("utf-16-le"), end + 2
+
+    def aligned(pos):
+        return (pos + 3) & ~3
+
+    # StringFileInfo, then its first StringTable, then its Strings: each a length, the
+    # value's length, a type, a key and the value, each 32-bit aligned.
+    table = aligned(at + len("StringFileInfo\0") * 2)
+    table_end = table + struct.unpack_from("<H", data, table)[0]
+    pos = aligned(text_at(table + 6)[1])
+    strings = {}
+    while pos < table_end:
+        length, value_length = struct.unpack_from("<HH", data, pos)
+        key, value_at = text_at(pos + 6)
+        value_at = aligned(value_at)
+        strings[key] = data[value_at:value_at + 2 * value_length].decode("utf-16-le").rstrip("\0")
+        pos = aligned(pos + length)
+    return strings
+
+
+def ico_images(data):
+    """The pictures an .ico file holds, as a program's resources hold them."""
+    count = struct.unpack_from("<H", data, 4)[0]
+    images = []
+    for i in range(count):
+        size, offset = struct.unpack_from("<II", data, 6 + 16 * i + 8)
+        images.append(data[offset:offset + size])
+    return images
 
 
 def differing(a, b, rect):
@@ -314,32 +468,175 @@ class WineTest(unittest.TestCase):
             app.click(*EXIT)
             self.assertEqual(app.wait_exit(TIMEOUT), 0, app.output())
 
-    def test_installer_and_uninstaller_run_silently(self):
-        drive = os.path.join(WINE.env["WINEPREFIX"], "drive_c")
-        folder = os.path.join(drive, "Program Files", "phystest")
-        entry = os.path.join(drive, "ProgramData", "Microsoft", "Windows", "Start Menu",
-                             "Programs", "Тест по физике.lnk")
-        status, out = WINE.run([INSTALLER, "/S"], timeout=120)
-        WINE.wait_idle()
-        self.assertEqual(status, 0, out)
-        self.assertEqual(sorted(os.listdir(folder)), ["fonts-OFL.txt", "phystest.exe", "uninstall.exe"])
-        self.assertTrue(os.path.exists(entry), "no Start-menu entry")
-        with self.running(os.path.join(folder, "phystest.exe")) as app:
+    def assert_runs(self, exe):
+        with self.running(exe) as app:
             app.click(*EXIT)
             self.assertEqual(app.wait_exit(TIMEOUT), 0, app.output())
-        # The uninstaller copies itself away and returns at once; its copy does the work.
-        status, out = WINE.run([os.path.join(folder, "uninstall.exe"), "/S"], timeout=120)
+
+    def assert_prefix_as_before(self, before, when):
         WINE.wait_idle()
+        # What the system is asked to delete at its next start goes then, as on Windows: the
+        # uninstaller's copy that did the work, which cannot delete itself.
+        self.assert_wine_ok(WINE.run(["wineboot", "-r"], timeout=120))
+        WINE.wait_idle()
+        left = prefix_difference(before, prefix_state())
+        self.assertFalse(left, f"{when}, the prefix differs from before:\n" + "\n".join(left))
+
+    def assert_installed(self, folder, extra=()):
+        self.assertEqual(sorted(os.listdir(folder)), sorted(("phystest.exe", *LICENCES, *extra)))
+        self.assert_runs(os.path.join(folder, "phystest.exe"))
+
+    def remove_when_done(self, *packages):
+        """Removes, at the test's end, what the installer or the packages left installed, so
+        that a failing test does not fail the next."""
+        def remove():
+            for package in packages:
+                WINE.run(["msiexec", "/x", package, "/qn"], timeout=120)
+            if os.path.exists(c_drive(UNINSTALLER)):
+                WINE.run([UNINSTALLER, "/S"], timeout=120)
+            WINE.wait_idle()
+            WINE.run(["wineboot", "-r"], timeout=120)
+            WINE.wait_idle()
+        self.addCleanup(remove)
+
+    def test_zip_holds_the_program_at_its_top_with_the_licences(self):
+        with zipfile.ZipFile(ZIP) as z:
+            self.assertEqual(sorted(z.namelist()), sorted(("phystest.exe", *LICENCES)))
+            # Unpacked where a school might, it runs from there.
+            folder = os.path.join(WINE.tmpdir, "Тест по физике — 9 «Б» класс")
+            z.extractall(folder)
+        self.assert_runs(os.path.join(folder, "phystest.exe"))
+
+    def test_installer_and_uninstaller_carry_the_icon_version_and_manifest(self):
+        # The uninstaller is written by the installer, so it is read where one installed it.
+        before = prefix_state()
+        self.remove_when_done()
+        self.assert_wine_ok(WINE.run([INSTALLER, "/S"], timeout=120))
+        WINE.wait_idle()
+        with open(os.path.join(PROJECT, "assets", "phystest.ico"), "rb") as f:
+            icon_images = ico_images(f.read())
+        for path in (INSTALLER, c_drive(UNINSTALLER)):
+            with self.subTest(os.path.basename(path)), open(path, "rb") as f:
+                data = f.read()
+                strings = version_strings(data)
+                print(f"\n{os.path.basename(path)}: version resource {strings}", file=sys.stderr)
+                for key, value in (("ProductName", "Тест по физике"),
+                                   ("CompanyName", "phystest developers"),
+                                   ("FileVersion", VERSION), ("ProductVersion", VERSION)):
+                    self.assertEqual(strings.get(key), value, f"{key} in {strings}")
+                self.assertIn("Тест по физике", strings.get("FileDescription", ""))
+                self.assertTrue(all(image in data for image in icon_images),
+                                "the program's icon is not in it")
+                # The manifest asks for the common controls 6, which draw the pages themed, and
+                # says the program draws at the system's scale.
+                manifest = re.search(rb"<assembly.*?</assembly>", data, re.DOTALL)
+                self.assertTrue(manifest, "no manifest")
+                self.assertRegex(manifest.group(), rb"name=.Microsoft\.Windows\.Common-Controls."
+                                                   rb"[^>]*version=.6\.0")
+                self.assertRegex(manifest.group(), rb"<dpiAware[^>]*>\s*true")
+        self.assert_wine_ok(WINE.run([UNINSTALLER, "/S"], timeout=120))
+        self.assert_prefix_as_before(before, "after the uninstaller")
+
+    def test_installer_and_uninstaller_run_silently(self):
+        before = prefix_state()
+        self.remove_when_done()
+        self.assert_wine_ok(WINE.run([INSTALLER, "/S"], timeout=120))
+        WINE.wait_idle()
+        self.assert_installed(c_drive(PROGRAM_FOLDER), ["uninstall.exe"])
+        # Silently, both shortcuts.
+        for shortcut in (START_MENU_ENTRY, DESKTOP_SHORTCUT):
+            self.assertTrue(os.path.exists(c_drive(shortcut)), f"no {shortcut}")
+        entry = uninstall_entries()[UNINSTALL_KEY]
+        self.assertEqual((entry.get("DisplayName"), entry.get("DisplayVersion"),
+                          entry.get("InstallLocation")),
+                         ("Тест по физике", VERSION, PROGRAM_FOLDER), entry)
+        # In KiB: what the installed files take, the uninstaller aside.
+        size = sum(os.path.getsize(os.path.join(c_drive(PROGRAM_FOLDER), name))
+                   for name in ("phystest.exe", *LICENCES))
+        self.assertAlmostEqual(entry.get("EstimatedSize", 0), size / 1024, delta=len(LICENCES) + 1)
+        # The uninstaller copies itself away and returns at once; its copy does the work.
+        self.assert_wine_ok(WINE.run([UNINSTALLER, "/S"], timeout=120))
+        self.assert_prefix_as_before(before, "after the uninstaller")
+
+    def test_installer_pages_in_russian_with_the_desktop_shortcut_declined(self):
+        before = prefix_state()
+        self.remove_when_done()
+        wm_class = (os.path.basename(INSTALLER).lower(),) * 2
+        with Program(WINE.server, ["wine", INSTALLER], env=WINE.env, wm_class=wm_class,
+                     timeout=TIMEOUT) as app:
+            x = app.server
+            window = app.wait_for_main_window()
+
+            def page(name):
+                settled_capture(x, window, timeout=TIMEOUT)
+                if SHOTS:
+                    os.makedirs(SHOTS, exist_ok=True)
+                    x.screenshot(os.path.join(SHOTS, f"installer, {name}.png"))
+
+            self.assertEqual(x.text_property(window, "WM_NAME").strip(),
+                             "Установка «Тест по физике»")
+            page("welcome")
+            # The welcome and the finish page have the wizard's picture down their left side.
+            picture = x.capture(window, SIDE_PICTURE)
+            x.key("Return")  # "Далее"
+            page("folder")
+            x.key("Return")  # "Далее"
+            page("components")
+            # The desktop shortcut's box, second in the list, where the page puts it in this
+            # prefix's face and on this screen.
+            app.click(*DESKTOP_BOX, window=window)
+            page("components, the desktop shortcut declined")
+            x.key("Return")  # "Установить"
+            wait_until(lambda: x.capture(window, SIDE_PICTURE) == picture, 120, "the finish page")
+            page("finish")
+            x.key("Return")  # "Готово"
+            self.assertEqual(app.wait_exit(120), 0, app.output())
+        WINE.wait_idle()
+        self.assertTrue(os.path.exists(c_drive(START_MENU_ENTRY)), "no Start-menu entry")
+        self.assertFalse(os.path.exists(c_drive(DESKTOP_SHORTCUT)),
+                         "a desktop shortcut, though declined")
+        self.assert_wine_ok(WINE.run([UNINSTALLER, "/S"], timeout=120))
+        self.assert_prefix_as_before(before, "after the uninstaller")
+
+    def test_msi_installs_silently_a_newer_one_replaces_it_and_its_remove_leaves_nothing(self):
+        newer_version = re.sub(r"\d+$", lambda m: str(int(m.group()) + 1), VERSION)
+        newer = os.path.join(WINE.tmpdir, f"phystest-{newer_version}.msi")
+        subprocess.run([os.path.join(PROJECT, "packaging", "windows", "msi.sh"), newer_version,
+                        os.path.dirname(EXE), newer], check=True, timeout=120)
+        before = prefix_state()
+        self.remove_when_done(MSI, newer)
+        for version, package in ((VERSION, MSI), (newer_version, newer)):
+            with self.subTest(version):
+                self.assert_wine_ok(WINE.run(["msiexec", "/i", package, "/qn"], timeout=120))
+                WINE.wait_idle()
+                self.assert_installed(c_drive(PROGRAM_FOLDER))
+                # Wine's Windows Installer puts a per-machine package's Start-menu entries in
+                # the user's menu (its ProgramMenuFolder ignores ALLUSERS); Windows in everyone's.
+                self.assertTrue(os.path.exists(c_drive(USER_START_MENU_ENTRY)),
+                                "no Start-menu entry")
+                ours = [e for e in uninstall_entries().values()
+                        if e.get("DisplayName") == "Тест по физике"]
+                self.assertEqual(
+                    [(e.get("DisplayVersion"), e.get("InstallLocation")) for e in ours],
+                    [(version, PROGRAM_FOLDER + "\\")])
+        # An older one does not go over a newer.
+        status, out = WINE.run(["msiexec", "/i", MSI, "/qn"], timeout=120)
+        self.assertNotEqual(status, 0, "the older package installed over the newer")
+        self.assertEqual([e.get("DisplayVersion") for e in uninstall_entries().values()
+                          if e.get("DisplayName") == "Тест по физике"], [newer_version])
+        self.assert_wine_ok(WINE.run(["msiexec", "/x", newer, "/qn"], timeout=120))
+        self.assert_prefix_as_before(before, "after the remove")
+
+    def assert_wine_ok(self, result):
+        status, out = result
         self.assertEqual(status, 0, out)
-        self.assertFalse(os.path.exists(folder), "the program's folder is still there")
-        self.assertFalse(os.path.exists(entry), "the Start-menu entry is still there")
 
 
 if __name__ == "__main__":
     if len(sys.argv) < 2 or sys.argv[1].startswith("-"):
         sys.exit(__doc__.strip())
     EXE = os.path.abspath(sys.argv.pop(1))
-    for name in ("PHYSTEST_LINUX", "PHYSTEST_INSTALLER"):
+    for name in ("PHYSTEST_LINUX", "PHYSTEST_INSTALLER", "PHYSTEST_MSI", "PHYSTEST_ZIP"):
         if not os.environ.get(name):
             sys.exit(f"{name} is not set")
     result = unittest.main(exit=False).result
