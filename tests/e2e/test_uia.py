@@ -24,7 +24,6 @@ from test_wine import HERE, TIMEOUT, Wine, take_test  # noqa: E402
 from xsession import Program  # noqa: E402
 
 EXE = None  # set from the command line
-BOX_CAPTION = "phystest"  # the application title, from the file name
 
 # UI Automation's control types.
 BUTTON, EDIT, IMAGE, RADIO, TEXT, GROUP, WINDOW = 50000, 50004, 50006, 50013, 50020, 50026, 50032
@@ -182,7 +181,9 @@ class UiaTest(unittest.TestCase):
         _, boxes = self.windows(state)
         self.assertEqual(len(boxes), 1, boxes)
         box = boxes[0]
-        self.assertEqual((box[0]["type"], box[0]["name"]), (WINDOW, BOX_CAPTION))
+        # Captioned with the application title: the file name up to its first dot.
+        caption = os.path.basename(EXE).split(".")[0]
+        self.assertEqual((box[0]["type"], box[0]["name"]), (WINDOW, caption))
         read = [(e["type"], e["name"]) for e in box[1:]]
         self.assertIn((BUTTON, "OK"), read)
         self.assertEqual([n for e in box for n in (e["name"],) if message in n], [message],
