@@ -7,6 +7,7 @@
 #include "panel.h"
 #include "platform/announcement.h"
 #include "platform/atspi.h"
+#include "platform/uia.h"
 #include "readerview.h"
 
 #include <QAccessible>
@@ -28,7 +29,7 @@ public:
 
     QAccessible::Role role() const override
     {
-        return label()->property(headingProperty).toBool() ? QAccessible::Heading
+        return label()->property(headingProperty).toBool() ? headingRole()
                                                            : QAccessible::StaticText;
     }
 

@@ -4,6 +4,7 @@
 #include "image.h"
 #include "memo.h"
 #include "platform/qtrelease.h"
+#include "platform/uia.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -470,13 +471,24 @@ void ControlAccessible::doAction(const QString &action)
         QAccessibleWidget::doAction(action);
 }
 
+QAccessible::State ControlAccessible::state() const
+{
+    QAccessible::State state = QAccessibleWidget::state();
+    if (blockedControlsReadAsDisabled() && underBox())
+        state.disabled = true;
+    return state;
+}
+
 bool ControlAccessible::takesRequests() const
 {
     const QWidget *control = widget();
-    if (!control->isVisible() || !control->isEnabled())
-        return false;
+    return control->isVisible() && control->isEnabled() && !underBox();
+}
+
+bool ControlAccessible::underBox() const
+{
     const QWidget *modal = QApplication::activeModalWidget();
-    return !modal || modal == control->window();
+    return modal && modal != widget()->window();
 }
 
 QList<QRadioButton *> shownOptionsBeside(const QWidget *option)

@@ -9,13 +9,15 @@ class QTextLayout;
 
 // What every control tells assistive technology in this program: its rectangle in the
 // screen's pixels and, at a point, the control drawn there. Its actions obey the rules of the
-// mouse and the keys: a control that is hidden, disabled or under a box takes none.
+// mouse and the keys: a control that is hidden, disabled or under a box takes none; where
+// readers are to be told, a control under a box reads as disabled.
 class ControlAccessible : public QAccessibleWidget
 {
 public:
     using QAccessibleWidget::QAccessibleWidget;
 
     QRect rect() const override;
+    QAccessible::State state() const override;
     QAccessibleInterface *childAt(int x, int y) const override;
     QList<QPair<QAccessibleInterface *, QAccessible::Relation>>
     relations(QAccessible::Relation match = QAccessible::AllRelations) const override;
@@ -25,6 +27,9 @@ public:
 protected:
     // Whether a request may act on the control now.
     bool takesRequests() const;
+
+private:
+    bool underBox() const;
 };
 
 // A text that is drawn and never edited, a label's or an option button's caption: readers read

@@ -1,5 +1,6 @@
 #include "showmessage.h"
 
+#include "platform/uia.h"
 #include "platform/wayland.h"
 #include "platform/x11.h"
 #include "screencentre.h"
@@ -37,7 +38,8 @@ public:
         setWindowTitle(caption);
         // Readers put only a box's name and its button on a braille display, and speak a label
         // once when the name holds it: the name is the caption followed by the message.
-        setAccessibleName(caption.isEmpty() ? text : caption + QStringLiteral(". ") + text);
+        if (boxNameHoldsMessage())
+            setAccessibleName(caption.isEmpty() ? text : caption + QStringLiteral(". ") + text);
         setWindowModality(Qt::ApplicationModal);
 
         auto *label = m_label = new QLabel(this);

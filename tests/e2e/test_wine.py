@@ -325,9 +325,10 @@ START_TEXTS = captions_shown(["Label4", "Label5", "Label7", "Label8", "Label9", 
 RESULT_TEXTS = captions_shown(["Label4", "Label5", "Label11", "Label2", "Label1", "Label6"])
 
 
-def take_test(app, check_box):
+def take_test(app, check_box, at_first_question=None):
     """Registers, answers the first question wrong and the rest right, and returns the
-    result window's picture; the two boxes go to check_box."""
+    result window's picture; the two boxes go to check_box, and the window showing the first
+    question to at_first_question, if given."""
     x = app.server
     app.click(*OK)
     check_box(app, "names left empty")
@@ -337,6 +338,9 @@ def take_test(app, check_box):
         x.type_text(name)
     app.click(*OK)
     time.sleep(0.5)
+    if at_first_question:
+        settled_capture(x, app.main_window, timeout=TIMEOUT)
+        at_first_question()
     for question in QUESTIONS:
         right = question["right"]
         wrong = question is QUESTIONS[0]
