@@ -11,6 +11,7 @@ for Linux), PHYSTEST_INSTALLER (the installer built beside the .exe).
 
 import contextlib
 import os
+import re
 import shutil
 import struct
 import subprocess
@@ -18,6 +19,7 @@ import sys
 import tempfile
 import time
 import unittest
+import xml.etree.ElementTree as ElementTree
 import zlib
 
 sys.dont_write_bytecode = True  # runs from the source tree; leave no __pycache__ there
@@ -37,6 +39,7 @@ TIMEOUT = 30.0  # Wine's first start of a program in a prefix takes a few second
 WS_MAXIMIZEBOX, WS_MINIMIZEBOX, WS_THICKFRAME, WS_SYSMENU = 0x10000, 0x20000, 0x40000, 0x80000
 WS_CAPTION = 0xC00000
 WS_EX_TOOLWINDOW = 0x80
+WS_DLGFRAME, WS_EX_DLGMODALFRAME = 0x400000, 0x1
 
 # A pixel differs where a channel differs by more than this; a caption drawn in the same face
 # differs from the reference only at the edges of some strokes.
@@ -52,6 +55,17 @@ MARGIN = 6
 NAMES = ("Ivanov", "Ivan", "Ivanovich")  # on every keyboard layout, so Wine maps the keys
 
 
+def start_openbox(server, env):
+    """openbox managing the windows of server, once it says so."""
+    wm = subprocess.Popen(["openbox", "--sm-disable"], env=dict(os.environ, **env),
+                          stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                          stderr=subprocess.DEVNULL, start_new_session=True)
+    check = server.atom("_NET_SUPPORTING_WM_CHECK")
+    wait_until(lambda: server.root.get_full_property(check, 0) is not None
+               or wm.poll() is not None, TIMEOUT, "openbox")
+    return wm
+
+
 class Wine:
     """A private Wine prefix holding Wine's own fonts, as a Windows holds its own, on an X
     server with openbox managing the windows, as a desktop would."""
@@ -62,12 +76,7 @@ class Wine:
         self.env = dict(self.server.env, WINEPREFIX=os.path.join(self.tmpdir, "prefix"),
                         WINEDEBUG="-all", WINEDLLOVERRIDES="mscoree,mshtml=", LC_ALL="C.UTF-8",
                         HOME=self.tmpdir)
-        self.wm = subprocess.Popen(["openbox", "--sm-disable"], env=dict(os.environ, **self.env),
-                                   stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                                   stderr=subprocess.DEVNULL, start_new_session=True)
-        check = self.server.atom("_NET_SUPPORTING_WM_CHECK")
-        wait_until(lambda: self.server.root.get_full_property(check, 0) is not None
-                   or self.wm.poll() is not None, TIMEOUT, "openbox")
+        self.wm = start_openbox(self.server, self.env)
         self.run(["wineboot", "-i"], timeout=120)
         fonts = os.path.join(self.env["WINEPREFIX"], "drive_c", "windows", "Fonts")
         for name in os.listdir("/usr/share/wine/fonts"):
@@ -80,7 +89,7 @@ class Wine:
         # The probe that reads the frames' style bits, built for Windows here.
         self.winframe = os.path.join(self.tmpdir, "winframe.exe")
         subprocess.run(["x86_64-w64-mingw32-gcc-posix", "-O1", "-o", self.winframe,
-                        os.path.join(HERE, "winframe.c")], check=True, timeout=120)
+                        os.path.join(HERE, "winframe.c"), "-lversion"], check=True, timeout=120)
 
     def run(self, argv, timeout=TIMEOUT):
         """Runs a Windows program to its end and returns its output."""
@@ -198,6 +207,65 @@ def take_test(app, check_box):
         if len(app.windows()) != 1:
             raise AssertionError(f"a box after the right answer to question {question['stem'][:20]}")
     return settled_capture(x, app.main_window, timeout=TIMEOUT)
+
+
+def project_version():
+    """The version the project's CMakeLists.txt gives."""
+    with open(os.path.join(HERE, "..", "..", "CMakeLists.txt"), encoding="utf-8") as f:
+        return re.search(r"project\(phystest VERSION ([0-9.]+)", f.read()).group(1)
+
+
+def windows_path(path):
+    """A path of this machine as a Windows program under Wine names it, on drive Z:."""
+    return "Z:" + os.path.abspath(path).replace("/", "\\")
+
+
+# Device pixels the fit keeps free on each axis, besides its rounding of the scale to hundredths.
+PLACEMENT_SLACK = 4
+
+
+class ScaledScreen:
+    """The module's prefix on an X screen of its own with openbox, at a system scale set as
+    Windows' display settings keep it (LogPixels, 96 pixels per inch being 100 %). The prefix's
+    Wine is ended around it, so that it starts on that screen and at that scale, and the scale
+    is set back to 100 % after."""
+
+    def __init__(self, screen, dpi):
+        self.server = XServer(*screen)
+        self.env = dict(WINE.env, **self.server.env)
+        self.wm = start_openbox(self.server, self.env)
+        self.set_dpi(dpi)
+
+    def run(self, argv, timeout=TIMEOUT):
+        done = subprocess.run(argv, env=dict(os.environ, **self.env), stdin=subprocess.DEVNULL,
+                              stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=timeout)
+        return done.returncode, done.stdout.decode("utf-8", "replace")
+
+    def set_dpi(self, dpi):
+        self.run(["wineserver", "-k"], timeout=60)
+        status, out = self.run(["wine", "reg", "add", r"HKCU\Control Panel\Desktop", "/v",
+                                "LogPixels", "/t", "REG_DWORD", "/d", str(dpi), "/f"])
+        assert status == 0, out
+        self.run(["wineserver", "-k"], timeout=60)
+
+    def geometry(self):
+        """The primary monitor's work area (left, top, right, bottom) and each window of Qt's
+        classes: (outer rectangle, client size, caption)."""
+        status, out = self.run(["wine", WINE.winframe, "geometry"])
+        work, windows = None, []
+        for line in out.splitlines():
+            kind, *fields = line.split("\t")
+            if kind == "work":
+                work = tuple(map(int, fields[0].split()))
+            elif kind == "window":
+                windows.append((tuple(map(int, fields[0].split())),
+                                tuple(map(int, fields[1].split())), fields[2]))
+        return work, windows
+
+    def close(self):
+        self.set_dpi(96)
+        end_process(self.wm)
+        self.server.close()
 
 
 class WineTest(unittest.TestCase):
@@ -334,6 +402,100 @@ class WineTest(unittest.TestCase):
         self.assertFalse(os.path.exists(folder), "the program's folder is still there")
         self.assertFalse(os.path.exists(entry), "the Start-menu entry is still there")
 
+
+    def test_file_properties_name_the_program_and_its_version(self):
+        status, out = WINE.run([WINE.winframe, "version", windows_path(EXE)])
+        self.assertEqual(status, 0, f"no version resource: {out}")
+        properties = dict(line.split("\t", 1) for line in out.splitlines())
+        print(f"\nfile properties: {properties}", file=sys.stderr)
+        version = project_version()
+        # Russian, in Unicode: the block Explorer reads the texts from.
+        expected = {"translation": "0419 1200", "fixed": version + ".0",
+                    "FileDescription": "Тест по физике", "ProductName": "Тест по физике",
+                    "CompanyName": "phystest developers", "FileVersion": version,
+                    "ProductVersion": version, "OriginalFilename": "phystest.exe"}
+        self.assertEqual({name: properties.get(name) for name in expected}, expected)
+
+    def test_manifest_asks_for_windows_10_per_monitor_scale_and_the_starters_rights(self):
+        status, out = WINE.run([WINE.winframe, "manifest", windows_path(EXE)])
+        self.assertEqual(status, 0, f"no manifest: {out}")
+        root = ElementTree.fromstring(out.encode())
+        # Names are matched without their namespaces, which Windows reads by the elements'.
+        found = {}
+        for element in root.iter():
+            name = element.tag.rpartition("}")[2]
+            found.setdefault(name, []).append(
+                element.get("Id") or element.get("level") or (element.text or "").strip())
+        self.assertEqual(found.get("supportedOS"), ["{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}"])
+        self.assertEqual(found.get("requestedExecutionLevel"), ["asInvoker"])
+        # Per monitor, version 2 first; Windows before 10 1607 reads only dpiAware.
+        self.assertEqual(found.get("dpiAwareness"), ["PerMonitorV2, PerMonitor"])
+        self.assertEqual(found.get("dpiAware"), ["true/pm"])
+
+    def test_window_and_boxes_have_a_fixed_dialog_frame(self):
+        with self.running() as app:
+            app.click(*OK)
+            app.wait_for_other_window(TIMEOUT)
+            frames = {"the box" if owned else "the window": (style, exstyle)
+                      for style, exstyle, owned, state, text in WINE.frames()}
+            self.assertEqual(sorted(frames), ["the box", "the window"], frames)
+            for which, (style, exstyle) in frames.items():
+                with self.subTest(which):
+                    print(f"\n{which}: style {style:08x}, extended style {exstyle:08x}",
+                          file=sys.stderr)
+                    # A dialog frame, not a sizing border; Windows draws no icon in its title
+                    # bar where the window has none.
+                    self.assertEqual(style & (WS_DLGFRAME | WS_THICKFRAME), WS_DLGFRAME,
+                                     f"{style:08x}")
+                    self.assertTrue(exstyle & WS_EX_DLGMODALFRAME, f"{exstyle:08x}")
+                    self.assertEqual(style & (WS_CAPTION | WS_SYSMENU), WS_CAPTION | WS_SYSMENU)
+            dismiss_box(self, app, "names left empty")
+            app.click(*EXIT)
+            self.assertEqual(app.wait_exit(TIMEOUT), 0, app.output())
+
+    def test_window_and_box_fit_the_screen_at_the_system_scale(self):
+        # (screen, pixels per inch): 120 is 125 %, 144 is 150 %.
+        for screen, dpi in (((1024, 768), 120), ((1024, 768), 144), ((1366, 768), 120),
+                            ((1366, 768), 144)):
+            with self.subTest(screen=screen, dpi=dpi):
+                scaled = ScaledScreen(screen, dpi)
+                try:
+                    self.check_fit(scaled, screen, dpi)
+                finally:
+                    scaled.close()
+
+    def check_fit(self, scaled, screen, dpi):
+        with Program(scaled.server, ["wine", EXE], env=scaled.env,
+                     wm_class=(os.path.basename(EXE).lower(),) * 2, timeout=TIMEOUT) as app:
+            app.wait_for_main_window()
+            # The layout's places, at the window's scale.
+            scale = scaled.server.geometry(app.main_window)[2] / CLIENT[0]
+            app.click(round(OK[0] * scale), round(OK[1] * scale))
+            app.wait_for_other_window(TIMEOUT)
+            work, windows = scaled.geometry()
+            print(f"\n{screen[0]} x {screen[1]} at {dpi}: work area {work}, windows {windows}",
+                  file=sys.stderr)
+            self.assertEqual(len(windows), 2, windows)
+            for outer, client, text in windows:
+                self.assertTrue(work[0] <= outer[0] and work[1] <= outer[1]
+                                and outer[2] <= work[2] and outer[3] <= work[3],
+                                f"{text!r} at {outer} is not inside the work area {work}")
+            outer, client, text = next(w for w in windows if w[2] == TITLE)
+            frame = (outer[2] - outer[0] - client[0], outer[3] - outer[1] - client[1])
+            room = (work[2] - work[0] - frame[0], work[3] - work[1] - frame[1])
+            wanted = tuple(round(side * dpi / 96) for side in CLIENT)
+            if all(w <= r for w, r in zip(wanted, room)):
+                # It fits at the system's scale: it is left at it.
+                self.assertEqual(client, wanted)
+            else:
+                # The largest scale that fits, to the hundredth, less the placement's slack.
+                spare = min((r - c) / side for r, c, side in zip(room, client, CLIENT))
+                self.assertLess(client[0], wanted[0])
+                self.assertLessEqual(spare, 0.01 + (PLACEMENT_SLACK + 2) / min(CLIENT),
+                                     f"client {client} in room {room}")
+            dismiss_box(self, app, "names left empty")
+            app.click(round(EXIT[0] * scale), round(EXIT[1] * scale))
+            self.assertEqual(app.wait_exit(TIMEOUT), 0, app.output())
 
 if __name__ == "__main__":
     if len(sys.argv) < 2 or sys.argv[1].startswith("-"):
