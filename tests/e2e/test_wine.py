@@ -227,24 +227,28 @@ PLACEMENT_SLACK = 4
 class ScaledScreen:
     """The module's prefix on an X screen of its own with openbox, at a system scale set as
     Windows' display settings keep it (LogPixels, 96 pixels per inch being 100 %). The prefix's
-    Wine is ended around it, so that it starts on that screen and at that scale, and the scale
-    is set back to 100 % after."""
+    Wine is ended around it, so that it starts on that screen and at that scale, and the prefix's
+    scale is as it was after."""
+
+    KEY = r"HKCU\Control Panel\Desktop"
 
     def __init__(self, screen, dpi):
         self.server = XServer(*screen)
         self.env = dict(WINE.env, **self.server.env)
         self.wm = start_openbox(self.server, self.env)
-        self.set_dpi(dpi)
+        status, out = self.run(["wine", "reg", "query", self.KEY, "/v", "LogPixels"])
+        self.given = status == 0 and re.search(r"LogPixels\s+REG_DWORD\s+(0x[0-9a-f]+)", out)
+        self.registry("add", "/t", "REG_DWORD", "/d", str(dpi))
 
     def run(self, argv, timeout=TIMEOUT):
         done = subprocess.run(argv, env=dict(os.environ, **self.env), stdin=subprocess.DEVNULL,
                               stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=timeout)
         return done.returncode, done.stdout.decode("utf-8", "replace")
 
-    def set_dpi(self, dpi):
+    def registry(self, change, *value):
+        """Changes LogPixels with reg (add or delete) while no Wine of the prefix runs."""
         self.run(["wineserver", "-k"], timeout=60)
-        status, out = self.run(["wine", "reg", "add", r"HKCU\Control Panel\Desktop", "/v",
-                                "LogPixels", "/t", "REG_DWORD", "/d", str(dpi), "/f"])
+        status, out = self.run(["wine", "reg", change, self.KEY, "/v", "LogPixels", *value, "/f"])
         assert status == 0, out
         self.run(["wineserver", "-k"], timeout=60)
 
@@ -263,7 +267,10 @@ class ScaledScreen:
         return work, windows
 
     def close(self):
-        self.set_dpi(96)
+        if self.given:
+            self.registry("add", "/t", "REG_DWORD", "/d", str(int(self.given.group(1), 16)))
+        else:
+            self.registry("delete")
         end_process(self.wm)
         self.server.close()
 
