@@ -26,6 +26,7 @@ sys.dont_write_bytecode = True  # runs from the source tree; leave no __pycache_
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from phystestwindow import (CLIENT, CONTROLS, EXIT, FIELDS, NEXT, OK, QUESTIONS, SCREEN,  # noqa: E402
                             TITLE, WM_CLASS, dismiss_box, option, settled_capture)
+from Xlib import X  # noqa: E402
 from xsession import Program, XServer, end_process, wait_until  # noqa: E402
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -224,6 +225,25 @@ def windows_path(path):
 PLACEMENT_SLACK = 4
 
 
+def window_places(env, *desktop):
+    """The primary monitor's work area (left, top, right, bottom) and each visible window of
+    Qt's classes, on Wine's virtual desktop when given as explorer's option ("/desktop=…"):
+    (outer rectangle, client size, caption)."""
+    done = subprocess.run(["wine", *(("explorer", *desktop) if desktop else ()), WINE.winframe,
+                           "geometry"],
+                          env=dict(os.environ, **env), stdin=subprocess.DEVNULL,
+                          stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=TIMEOUT)
+    work, windows = None, []
+    for line in done.stdout.decode("utf-8", "replace").splitlines():
+        kind, *fields = line.split("\t")
+        if kind == "work":
+            work = tuple(map(int, fields[0].split()))
+        elif kind == "window":
+            windows.append((tuple(map(int, fields[0].split())),
+                            tuple(map(int, fields[1].split())), fields[2]))
+    return work, windows
+
+
 class ScaledScreen:
     """The module's prefix on an X screen of its own with openbox, at a system scale set as
     Windows' display settings keep it (LogPixels, 96 pixels per inch being 100 %). The prefix's
@@ -253,18 +273,7 @@ class ScaledScreen:
         self.run(["wineserver", "-k"], timeout=60)
 
     def geometry(self):
-        """The primary monitor's work area (left, top, right, bottom) and each window of Qt's
-        classes: (outer rectangle, client size, caption)."""
-        status, out = self.run(["wine", WINE.winframe, "geometry"])
-        work, windows = None, []
-        for line in out.splitlines():
-            kind, *fields = line.split("\t")
-            if kind == "work":
-                work = tuple(map(int, fields[0].split()))
-            elif kind == "window":
-                windows.append((tuple(map(int, fields[0].split())),
-                                tuple(map(int, fields[1].split())), fields[2]))
-        return work, windows
+        return window_places(self.env)
 
     def close(self):
         if self.given:
@@ -503,6 +512,45 @@ class WineTest(unittest.TestCase):
             dismiss_box(self, app, "names left empty")
             app.click(round(EXIT[0] * scale), round(EXIT[1] * scale))
             self.assertEqual(app.wait_exit(TIMEOUT), 0, app.output())
+
+    def test_title_bars_show_no_icon_where_wine_draws_them(self):
+        # In a virtual desktop Wine draws the frames itself, as Windows does, the icon in the
+        # title bar too where the window or its class has one: the yellow face.
+        virtual = "/desktop=phystest,%dx%d" % SCREEN
+        desktop = subprocess.Popen(["wine", "explorer", virtual, EXE],
+                                   env=dict(os.environ, **WINE.env), stdin=subprocess.DEVNULL,
+                                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.addCleanup(WINE.wait_idle)
+        self.addCleanup(subprocess.run, ["wineserver", "-k"], env=dict(os.environ, **WINE.env),
+                        timeout=60)
+        self.addCleanup(end_process, desktop)
+
+        # Asked while the desktop starts, a second program in it hangs and keeps the first from
+        # starting: it is asked once the window's panel, in the prefix's blue, is drawn.
+        def panel_drawn():
+            screen = WINE.server.root.get_image(0, 0, *SCREEN, X.ZPixmap, 0xFFFFFFFF).data
+            return screen.count(b"\xff\x00\x00") > CLIENT[0] * CLIENT[1] // 10
+        wait_until(panel_drawn, TIMEOUT, "the window on Wine's virtual desktop")
+
+        def shown(count):
+            windows = window_places(WINE.env, virtual)[1]
+            return len(windows) == count and windows
+        (outer, client, text), = wait_until(lambda: shown(1), TIMEOUT, "the window")
+        # The virtual desktop fills the screen: its places are the screen's.
+        border = (outer[2] - outer[0] - client[0]) // 2
+        WINE.server.click(outer[0] + border + OK[0], outer[3] - border - client[1] + OK[1])
+        windows = wait_until(lambda: shown(2), TIMEOUT, "the box")
+        for outer, client, text in windows:
+            with self.subTest(text):
+                border = (outer[2] - outer[0] - client[0]) // 2
+                title_bar = (outer[0], outer[1], outer[2] - outer[0],
+                             outer[3] - outer[1] - client[1] - 2 * border)
+                pixels = settled_capture(WINE.server, WINE.server.root, title_bar, TIMEOUT)
+                yellow = sum(1 for i in range(0, len(pixels), 4)
+                             if pixels[i + 2] > 200 and pixels[i + 1] > 200 and pixels[i] < 80)
+                self.assertEqual(yellow, 0, f"the icon's face in the title bar of {text!r} at "
+                                            f"{title_bar}")
+
 
 if __name__ == "__main__":
     if len(sys.argv) < 2 or sys.argv[1].startswith("-"):
