@@ -1,7 +1,9 @@
 """phystest.exe, the program built for Windows, under Wine on a private X server with openbox:
 its window against the same program built for Linux from the same tree, which draws the
 reference, in the face the window is laid out in; its frame's Windows style bits and its
-task-bar entry; its two message boxes; a whole run to the result; every way it ends; a Cyrillic
+task-bar entry; the window's and the boxes' dialog frames, with no icon in their title bars; the
+file's version resource and manifest; the window fitted to small screens at 125 % and 150 %;
+its two message boxes; a whole run to the result; every way it ends; a Cyrillic
 file name; and its installer, silently, with its uninstaller.
 
 Usage: test_wine.py PATH_TO_PHYSTEST_EXE [unittest options]
