@@ -160,12 +160,17 @@ grep -q '/usr/lib/debug/.build-id/.*\.debug$' <<<"$debug_files" || fail "the -db
 
 echo "== windres"
 # The resource script is compiled by MinGW on Windows; the host preprocessor stands in for its gcc.
-x86_64-w64-mingw32-windres --preprocessor=cpp -I "$src/assets" "$src/assets/phystest.rc" \
-    -O res -o "$work/phystest.res"
-x86_64-w64-mingw32-windres --preprocessor=cpp -I "$src/assets" "$src/assets/phystest.rc" \
-    -O coff -o "$work/phystest.o"
+# The build gives it the version's parts.
+rcopts=(--preprocessor=cpp -I "$src/assets" -DPHYSTEST_VERSION_MAJOR=1 -DPHYSTEST_VERSION_MINOR=2
+    -DPHYSTEST_VERSION_PATCH=3)
+x86_64-w64-mingw32-windres "${rcopts[@]}" "$src/assets/phystest.rc" -O res -o "$work/phystest.res"
+x86_64-w64-mingw32-windres "${rcopts[@]}" "$src/assets/phystest.rc" -O coff -o "$work/phystest.o"
 x86_64-w64-mingw32-windres -i "$work/phystest.res" -O rc | grep -q '"MAINICON" 14 /\* RT_GROUP_ICON \*/' ||
     fail "resource has no MAINICON group icon"
+x86_64-w64-mingw32-windres -i "$work/phystest.res" -O rc | grep -q 'VALUE "FileVersion", "1.2.3"' ||
+    fail "resource has no version 1.2.3"
+x86_64-w64-mingw32-windres -i "$work/phystest.res" -O rc | grep -q '^1 24 /\* RT_MANIFEST \*/' ||
+    fail "resource has no manifest"
 x86_64-w64-mingw32-objdump -h "$work/phystest.o" | grep -q '\.rsrc' || fail "object has no .rsrc section"
 
 echo "packaging: all checks passed"

@@ -1,6 +1,7 @@
 #include "form.h"
 
 #include "platform/wayland.h"
+#include "platform/windows.h"
 #include "platform/x11.h"
 #include "screencentre.h"
 #include "wincontrol.h"
@@ -33,13 +34,7 @@ TForm *TForm::mainForm()
 
 void TForm::setDialogFrame(const QSize &clientSize)
 {
-    Qt::WindowFlags flags =
-        Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
-#ifdef Q_OS_WIN
-    // Else Qt gives every frame a sizing border, even a window of fixed size.
-    flags |= Qt::MSWindowsFixedSizeDialogHint;
-#endif
-    setWindowFlags(flags);
+    setWindowFlags(dialogFrameFlags(Qt::Window));
     setFixedSize(clientSize);
 }
 
@@ -57,6 +52,7 @@ void TForm::setVisible(bool visible)
         undoMinimiseOnWayland(this);
         undoMaximiseOnWayland(this);
         undoShadeOnX11(this);
+        keepDialogFrameOnWindows(this);
     }
     QWidget::setVisible(visible);
 }

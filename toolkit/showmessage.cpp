@@ -2,6 +2,7 @@
 
 #include "platform/uia.h"
 #include "platform/wayland.h"
+#include "platform/windows.h"
 #include "platform/x11.h"
 #include "screencentre.h"
 
@@ -31,9 +32,7 @@ class MessageBox : public QDialog
 {
 public:
     MessageBox(const QString &text, MessageKind kind, QWidget *owner, FocusAfter focus)
-        : QDialog(owner, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                             Qt::WindowCloseButtonHint),
-          m_focus(focus)
+        : QDialog(owner, dialogFrameFlags(Qt::Dialog)), m_focus(focus)
     {
         setWindowTitle(caption);
         // Readers put only a box's name and its button on a braille display, and speak a label
@@ -83,6 +82,8 @@ public:
 
     void setVisible(bool visible) override
     {
+        if (visible)
+            keepDialogFrameOnWindows(this);
         QDialog::setVisible(visible);
         if (visible)
             makeRoomForCaption();

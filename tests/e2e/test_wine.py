@@ -1,10 +1,12 @@
 """phystest.exe, the program built for Windows, under Wine on a private X server with openbox:
 its window against the same program built for Linux from the same tree, which draws the
 reference, in the face the window is laid out in; its frame's Windows style bits and its
-task-bar entry; its two message boxes; a whole run to the result; every way it ends; a Cyrillic
-file name; its zip; its installer, page by page and silently, with its uninstaller; and its
-Windows Installer package, installed, replaced by a newer version and removed. What is
-installed and removed must leave the prefix's files and registry as they were.
+task-bar entry; the window's and the boxes' dialog frames, with no icon in their title bars; the
+file's version resource and manifest; the window fitted to small screens at 125 % and 150 %;
+its two message boxes; a whole run to the result; every way it ends; a Cyrillic file name; its
+zip; its installer, page by page and silently, with its uninstaller; and its Windows Installer
+package, installed, replaced by a newer version and removed. What is installed and removed must
+leave the prefix's files and registry as they were.
 
 Usage: test_wine.py PATH_TO_PHYSTEST_EXE [unittest options]
 Environment: PHYSTEST_WINDOW_TABLE (as for the other scripts), PHYSTEST_LINUX (the program built
@@ -23,6 +25,7 @@ import sys
 import tempfile
 import time
 import unittest
+import xml.etree.ElementTree as ElementTree
 import zipfile
 import zlib
 
@@ -30,6 +33,7 @@ sys.dont_write_bytecode = True  # runs from the source tree; leave no __pycache_
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from phystestwindow import (CLIENT, CONTROLS, EXIT, FIELDS, NEXT, OK, QUESTIONS, SCREEN,  # noqa: E402
                             TITLE, WM_CLASS, dismiss_box, option, settled_capture)
+from Xlib import X  # noqa: E402
 from xsession import Program, XServer, end_process, wait_until  # noqa: E402
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -45,6 +49,7 @@ TIMEOUT = 30.0  # Wine's first start of a program in a prefix takes a few second
 WS_MAXIMIZEBOX, WS_MINIMIZEBOX, WS_THICKFRAME, WS_SYSMENU = 0x10000, 0x20000, 0x40000, 0x80000
 WS_CAPTION = 0xC00000
 WS_EX_TOOLWINDOW = 0x80
+WS_DLGFRAME, WS_EX_DLGMODALFRAME = 0x400000, 0x1
 
 # A pixel differs where a channel differs by more than this; a caption drawn in the same face
 # differs from the reference only at the edges of some strokes.
@@ -92,6 +97,17 @@ INSTALLER_OWN = re.compile(r"Software\\Classes\\Installer\\"
                            r"|Software\\Microsoft\\Windows\\CurrentVersion\\Installer\\")
 
 
+def start_openbox(server, env):
+    """openbox managing the windows of server, once it says so."""
+    wm = subprocess.Popen(["openbox", "--sm-disable"], env=dict(os.environ, **env),
+                          stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                          stderr=subprocess.DEVNULL, start_new_session=True)
+    check = server.atom("_NET_SUPPORTING_WM_CHECK")
+    wait_until(lambda: server.root.get_full_property(check, 0) is not None
+               or wm.poll() is not None, TIMEOUT, "openbox")
+    return wm
+
+
 class Wine:
     """A private Wine prefix holding Wine's own fonts, as a Windows holds its own, on an X
     server with openbox managing the windows, as a desktop would."""
@@ -104,12 +120,7 @@ class Wine:
                         # No menu entries on the Linux side for the shortcuts installed.
                         WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d",
                         HOME=self.tmpdir)
-        self.wm = subprocess.Popen(["openbox", "--sm-disable"], env=dict(os.environ, **self.env),
-                                   stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                                   stderr=subprocess.DEVNULL, start_new_session=True)
-        check = self.server.atom("_NET_SUPPORTING_WM_CHECK")
-        wait_until(lambda: self.server.root.get_full_property(check, 0) is not None
-                   or self.wm.poll() is not None, TIMEOUT, "openbox")
+        self.wm = start_openbox(self.server, self.env)
         self.run(["wineboot", "-i"], timeout=120)
         fonts = os.path.join(self.env["WINEPREFIX"], "drive_c", "windows", "Fonts")
         for name in os.listdir("/usr/share/wine/fonts"):
@@ -122,7 +133,7 @@ class Wine:
         # The probe that reads the frames' style bits, built for Windows here.
         self.winframe = os.path.join(self.tmpdir, "winframe.exe")
         subprocess.run(["x86_64-w64-mingw32-gcc-posix", "-O1", "-o", self.winframe,
-                        os.path.join(HERE, "winframe.c")], check=True, timeout=120)
+                        os.path.join(HERE, "winframe.c"), "-lversion"], check=True, timeout=120)
 
     def run(self, argv, timeout=TIMEOUT):
         """Runs a Windows program to its end and returns its output."""
@@ -356,6 +367,80 @@ def take_test(app, check_box, at_first_question=None):
         if len(app.windows()) != 1:
             raise AssertionError(f"a box after the right answer to question {question['stem'][:20]}")
     return settled_capture(x, app.main_window, timeout=TIMEOUT)
+
+
+def project_version():
+    """The version the project's CMakeLists.txt gives."""
+    with open(os.path.join(HERE, "..", "..", "CMakeLists.txt"), encoding="utf-8") as f:
+        return re.search(r"project\(phystest VERSION ([0-9.]+)", f.read()).group(1)
+
+
+def windows_path(path):
+    """A path of this machine as a Windows program under Wine names it, on drive Z:."""
+    return "Z:" + os.path.abspath(path).replace("/", "\\")
+
+
+# Device pixels the fit keeps free on each axis, besides its rounding of the scale to hundredths.
+PLACEMENT_SLACK = 4
+
+
+def window_places(env, *desktop):
+    """The primary monitor's work area (left, top, right, bottom) and each visible window of
+    Qt's classes, on Wine's virtual desktop when given as explorer's option ("/desktop=…"):
+    (outer rectangle, client size, caption)."""
+    done = subprocess.run(["wine", *(("explorer", *desktop) if desktop else ()), WINE.winframe,
+                           "geometry"],
+                          env=dict(os.environ, **env), stdin=subprocess.DEVNULL,
+                          stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=TIMEOUT)
+    work, windows = None, []
+    for line in done.stdout.decode("utf-8", "replace").splitlines():
+        kind, *fields = line.split("\t")
+        if kind == "work":
+            work = tuple(map(int, fields[0].split()))
+        elif kind == "window":
+            windows.append((tuple(map(int, fields[0].split())),
+                            tuple(map(int, fields[1].split())), fields[2]))
+    return work, windows
+
+
+class ScaledScreen:
+    """The module's prefix on an X screen of its own with openbox, at a system scale set as
+    Windows' display settings keep it (LogPixels, 96 pixels per inch being 100 %). The prefix's
+    Wine is ended around it, so that it starts on that screen and at that scale, and the prefix's
+    scale is as it was after."""
+
+    KEY = r"HKCU\Control Panel\Desktop"
+
+    def __init__(self, screen, dpi):
+        self.server = XServer(*screen)
+        self.env = dict(WINE.env, **self.server.env)
+        self.wm = start_openbox(self.server, self.env)
+        status, out = self.run(["wine", "reg", "query", self.KEY, "/v", "LogPixels"])
+        self.given = status == 0 and re.search(r"LogPixels\s+REG_DWORD\s+(0x[0-9a-f]+)", out)
+        self.registry("add", "/t", "REG_DWORD", "/d", str(dpi))
+
+    def run(self, argv, timeout=TIMEOUT):
+        done = subprocess.run(argv, env=dict(os.environ, **self.env), stdin=subprocess.DEVNULL,
+                              stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=timeout)
+        return done.returncode, done.stdout.decode("utf-8", "replace")
+
+    def registry(self, change, *value):
+        """Changes LogPixels with reg (add or delete) while no Wine of the prefix runs."""
+        self.run(["wineserver", "-k"], timeout=60)
+        status, out = self.run(["wine", "reg", change, self.KEY, "/v", "LogPixels", *value, "/f"])
+        assert status == 0, out
+        self.run(["wineserver", "-k"], timeout=60)
+
+    def geometry(self):
+        return window_places(self.env)
+
+    def close(self):
+        if self.given:
+            self.registry("add", "/t", "REG_DWORD", "/d", str(int(self.given.group(1), 16)))
+        else:
+            self.registry("delete")
+        end_process(self.wm)
+        self.server.close()
 
 
 class WineTest(unittest.TestCase):
@@ -636,6 +721,139 @@ class WineTest(unittest.TestCase):
         self.assertEqual(status, 0, out)
 
 
+    def test_file_properties_name_the_program_and_its_version(self):
+        status, out = WINE.run([WINE.winframe, "version", windows_path(EXE)])
+        self.assertEqual(status, 0, f"no version resource: {out}")
+        properties = dict(line.split("\t", 1) for line in out.splitlines())
+        print(f"\nfile properties: {properties}", file=sys.stderr)
+        version = project_version()
+        # Russian, in Unicode: the block Explorer reads the texts from.
+        expected = {"translation": "0419 1200", "fixed": version + ".0",
+                    "FileDescription": "Тест по физике", "ProductName": "Тест по физике",
+                    "CompanyName": "phystest developers", "FileVersion": version,
+                    "ProductVersion": version, "OriginalFilename": "phystest.exe"}
+        self.assertEqual({name: properties.get(name) for name in expected}, expected)
+
+    def test_manifest_asks_for_windows_10_per_monitor_scale_and_the_starters_rights(self):
+        status, out = WINE.run([WINE.winframe, "manifest", windows_path(EXE)])
+        self.assertEqual(status, 0, f"no manifest: {out}")
+        root = ElementTree.fromstring(out.encode())
+        # Names are matched without their namespaces, which Windows reads by the elements'.
+        found = {}
+        for element in root.iter():
+            name = element.tag.rpartition("}")[2]
+            found.setdefault(name, []).append(
+                element.get("Id") or element.get("level") or (element.text or "").strip())
+        self.assertEqual(found.get("supportedOS"), ["{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}"])
+        self.assertEqual(found.get("requestedExecutionLevel"), ["asInvoker"])
+        # Per monitor, version 2 first; Windows before 10 1607 reads only dpiAware.
+        self.assertEqual(found.get("dpiAwareness"), ["PerMonitorV2, PerMonitor"])
+        self.assertEqual(found.get("dpiAware"), ["true/pm"])
+
+    def test_window_and_boxes_have_a_fixed_dialog_frame(self):
+        with self.running() as app:
+            app.click(*OK)
+            app.wait_for_other_window(TIMEOUT)
+            frames = {"the box" if owned else "the window": (style, exstyle)
+                      for style, exstyle, owned, state, text in WINE.frames()}
+            self.assertEqual(sorted(frames), ["the box", "the window"], frames)
+            for which, (style, exstyle) in frames.items():
+                with self.subTest(which):
+                    print(f"\n{which}: style {style:08x}, extended style {exstyle:08x}",
+                          file=sys.stderr)
+                    # A dialog frame, not a sizing border; Windows draws no icon in its title
+                    # bar where the window has none.
+                    self.assertEqual(style & (WS_DLGFRAME | WS_THICKFRAME), WS_DLGFRAME,
+                                     f"{style:08x}")
+                    self.assertTrue(exstyle & WS_EX_DLGMODALFRAME, f"{exstyle:08x}")
+                    self.assertEqual(style & (WS_CAPTION | WS_SYSMENU), WS_CAPTION | WS_SYSMENU)
+            dismiss_box(self, app, "names left empty")
+            app.click(*EXIT)
+            self.assertEqual(app.wait_exit(TIMEOUT), 0, app.output())
+
+    def test_window_and_box_fit_the_screen_at_the_system_scale(self):
+        # (screen, pixels per inch): 120 is 125 %, 144 is 150 %.
+        for screen, dpi in (((1024, 768), 120), ((1024, 768), 144), ((1366, 768), 120),
+                            ((1366, 768), 144)):
+            with self.subTest(screen=screen, dpi=dpi):
+                scaled = ScaledScreen(screen, dpi)
+                try:
+                    self.check_fit(scaled, screen, dpi)
+                finally:
+                    scaled.close()
+
+    def check_fit(self, scaled, screen, dpi):
+        with Program(scaled.server, ["wine", EXE], env=scaled.env,
+                     wm_class=(os.path.basename(EXE).lower(),) * 2, timeout=TIMEOUT) as app:
+            app.wait_for_main_window()
+            # The layout's places, at the window's scale.
+            scale = scaled.server.geometry(app.main_window)[2] / CLIENT[0]
+            app.click(round(OK[0] * scale), round(OK[1] * scale))
+            app.wait_for_other_window(TIMEOUT)
+            work, windows = scaled.geometry()
+            print(f"\n{screen[0]} x {screen[1]} at {dpi}: work area {work}, windows {windows}",
+                  file=sys.stderr)
+            self.assertEqual(len(windows), 2, windows)
+            for outer, client, text in windows:
+                self.assertTrue(work[0] <= outer[0] and work[1] <= outer[1]
+                                and outer[2] <= work[2] and outer[3] <= work[3],
+                                f"{text!r} at {outer} is not inside the work area {work}")
+            outer, client, text = next(w for w in windows if w[2] == TITLE)
+            frame = (outer[2] - outer[0] - client[0], outer[3] - outer[1] - client[1])
+            room = (work[2] - work[0] - frame[0], work[3] - work[1] - frame[1])
+            wanted = tuple(round(side * dpi / 96) for side in CLIENT)
+            if all(w <= r for w, r in zip(wanted, room)):
+                # It fits at the system's scale: it is left at it.
+                self.assertEqual(client, wanted)
+            else:
+                # The largest scale that fits, to the hundredth, less the placement's slack.
+                spare = min((r - c) / side for r, c, side in zip(room, client, CLIENT))
+                self.assertLess(client[0], wanted[0])
+                self.assertLessEqual(spare, 0.01 + (PLACEMENT_SLACK + 2) / min(CLIENT),
+                                     f"client {client} in room {room}")
+            dismiss_box(self, app, "names left empty")
+            app.click(round(EXIT[0] * scale), round(EXIT[1] * scale))
+            self.assertEqual(app.wait_exit(TIMEOUT), 0, app.output())
+
+    def test_title_bars_show_no_icon_where_wine_draws_them(self):
+        # In a virtual desktop Wine draws the frames itself, as Windows does, the icon in the
+        # title bar too where the window or its class has one: the yellow face.
+        virtual = "/desktop=phystest,%dx%d" % SCREEN
+        desktop = subprocess.Popen(["wine", "explorer", virtual, EXE],
+                                   env=dict(os.environ, **WINE.env), stdin=subprocess.DEVNULL,
+                                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.addCleanup(WINE.wait_idle)
+        self.addCleanup(subprocess.run, ["wineserver", "-k"], env=dict(os.environ, **WINE.env),
+                        timeout=60)
+        self.addCleanup(end_process, desktop)
+
+        # Asked while the desktop starts, a second program in it hangs and keeps the first from
+        # starting: it is asked once the window's panel, in the prefix's blue, is drawn.
+        def panel_drawn():
+            screen = WINE.server.root.get_image(0, 0, *SCREEN, X.ZPixmap, 0xFFFFFFFF).data
+            return screen.count(b"\xff\x00\x00") > CLIENT[0] * CLIENT[1] // 10
+        wait_until(panel_drawn, TIMEOUT, "the window on Wine's virtual desktop")
+
+        def shown(count):
+            windows = window_places(WINE.env, virtual)[1]
+            return len(windows) == count and windows
+        (outer, client, text), = wait_until(lambda: shown(1), TIMEOUT, "the window")
+        # The virtual desktop fills the screen: its places are the screen's.
+        border = (outer[2] - outer[0] - client[0]) // 2
+        WINE.server.click(outer[0] + border + OK[0], outer[3] - border - client[1] + OK[1])
+        windows = wait_until(lambda: shown(2), TIMEOUT, "the box")
+        for outer, client, text in windows:
+            with self.subTest(text):
+                border = (outer[2] - outer[0] - client[0]) // 2
+                title_bar = (outer[0], outer[1], outer[2] - outer[0],
+                             outer[3] - outer[1] - client[1] - 2 * border)
+                pixels = settled_capture(WINE.server, WINE.server.root, title_bar, TIMEOUT)
+                yellow = sum(1 for i in range(0, len(pixels), 4)
+                             if pixels[i + 2] > 200 and pixels[i + 1] > 200 and pixels[i] < 80)
+                self.assertEqual(yellow, 0, f"the icon's face in the title bar of {text!r} at "
+                                            f"{title_bar}")
+
+
 if __name__ == "__main__":
     if len(sys.argv) < 2 or sys.argv[1].startswith("-"):
         sys.exit(__doc__.strip())
@@ -644,6 +862,9 @@ if __name__ == "__main__":
         if not os.environ.get(name):
             sys.exit(f"{name} is not set")
     result = unittest.main(exit=False).result
-    failed = len(result.failures) + len(result.errors)
-    print(f"{result.testsRun - failed} passed, {failed} failed", file=sys.stderr)
+    # A test counts once, however many of its subtests failed; an error in a class's set-up
+    # fails a test that never ran.
+    failed = len({getattr(test, "test_case", test).id()
+                  for test, _ in result.failures + result.errors})
+    print(f"{max(0, result.testsRun - failed)} passed, {failed} failed", file=sys.stderr)
     sys.exit(1 if failed or not result.wasSuccessful() else 0)

@@ -8,6 +8,12 @@
 #include <algorithm>
 #include <cmath>
 
+#ifdef Q_OS_WIN
+#include <windows.h>
+
+#include <shellscalingapi.h>
+#endif
+
 #if defined(Q_OS_UNIX) && !defined(Q_OS_DARWIN)
 #include "platform/xatom.h"
 
@@ -26,6 +32,35 @@ namespace {
 // As the window manager answered fitScaleToScreen.
 QSize askedFrame(0, 0);
 
+// Device pixels kept free on each axis, when the scale is made smaller, for the rounding of
+// Qt's placement.
+constexpr int PlacementSlack = 4;
+
+// The scale QT_SCALE_FACTOR asks for on top of the platform's, 1 where none is given.
+double askedScale()
+{
+    bool given = false;
+    const double asked = qEnvironmentVariable("QT_SCALE_FACTOR").toDouble(&given);
+    return given && asked > 0 ? asked : 1;
+}
+
+// Where the platform's scale times the asked one would make a window of this client size, in
+// this frame, larger than the available area, asks for the largest scale that fits instead.
+void askScaleThatFits(const QSize &clientSize, const QSize &available, const QSize &frame,
+                      double platform)
+{
+    const auto fitting = [&](int slack) {
+        return std::min(double(available.width() - frame.width() - slack) / clientSize.width(),
+                        double(available.height() - frame.height() - slack) / clientSize.height());
+    };
+    if (platform * askedScale() <= fitting(0))
+        return;
+    // Qt places the window in its own units, rounded: a few pixels are kept free for that. In
+    // hundredths, down.
+    const double scale = std::max(1.0, std::floor(fitting(PlacementSlack) * 100) / 100);
+    qputenv("QT_SCALE_FACTOR", QByteArray::number(scale / platform, 'g', 10));
+}
+
 } // namespace
 
 QSize windowManagerFrame()
@@ -36,10 +71,6 @@ QSize windowManagerFrame()
 #if defined(Q_OS_UNIX) && !defined(Q_OS_DARWIN)
 
 namespace {
-
-// Device pixels kept free on each axis, when the scale is made smaller, for the rounding of
-// Qt's placement.
-constexpr int PlacementSlack = 4;
 
 // No window manager's frame is wider or higher than this: with that much room to spare the
 // window fits, and the window manager is not asked, which costs a round trip at every start.
@@ -162,30 +193,41 @@ void fitScaleToScreen(const QSize &clientSize)
     // Qt scales by Xft.dpi / 96 times QT_SCALE_FACTOR.
     const int dpi = xftDpi(x, screen->root);
     const double platform = dpi > 0 ? dpi / 96.0 : 1.0;
-    bool given = false;
-    double asked = qEnvironmentVariable("QT_SCALE_FACTOR").toDouble(&given);
-    if (!given || asked <= 0)
-        asked = 1;
-    const QSizeF scaled = QSizeF(clientSize) * (platform * asked);
+    const QSizeF scaled = QSizeF(clientSize) * (platform * askedScale());
     if (scaled.width() + FrameBound <= available.width() &&
         scaled.height() + FrameBound <= available.height()) {
         xcb_disconnect(x);
         return;
     }
-    const QSize frame = frameExtents(x, screen);
-    askedFrame = frame;
+    askedFrame = frameExtents(x, screen);
     xcb_disconnect(x);
+    askScaleThatFits(clientSize, available, askedFrame, platform);
+}
 
-    const auto fitting = [&](int slack) {
-        return std::min(double(available.width() - frame.width() - slack) / clientSize.width(),
-                        double(available.height() - frame.height() - slack) / clientSize.height());
-    };
-    if (platform * asked <= fitting(0))
+#elif defined(Q_OS_WIN)
+
+void fitScaleToScreen(const QSize &clientSize)
+{
+    // The primary monitor, where the window is centred. The manifest makes the program aware of
+    // each monitor's scale from the start, so that these are its real pixels and scale.
+    const HMONITOR monitor = MonitorFromPoint(POINT{0, 0}, MONITOR_DEFAULTTOPRIMARY);
+    MONITORINFO info{};
+    info.cbSize = sizeof info;
+    UINT dpiX = 0, dpiY = 0;
+    if (!GetMonitorInfoW(monitor, &info) ||
+        FAILED(GetDpiForMonitor(monitor, MDT_EFFECTIVE_DPI, &dpiX, &dpiY)))
         return;
-    // Qt places the window in its own units, rounded: a few pixels are kept free for that. In
-    // hundredths, down.
-    const double scale = std::max(1.0, std::floor(fitting(PlacementSlack) * 100) / 100);
-    qputenv("QT_SCALE_FACTOR", QByteArray::number(scale / platform, 'g', 10));
+    // Windows draws the frame at the monitor's scale, whatever Qt's: a dialog frame with its
+    // title bar, as platform/windows.cpp makes it.
+    RECT outer{0, 0, 0, 0};
+    if (!AdjustWindowRectExForDpi(&outer, WS_POPUP | WS_CAPTION | WS_SYSMENU, FALSE,
+                                  WS_EX_DLGMODALFRAME, dpiY))
+        return;
+    askedFrame = QSize(int(outer.right - outer.left), int(outer.bottom - outer.top));
+    const RECT &work = info.rcWork;
+    // Qt scales by the monitor's DPI / 96 times QT_SCALE_FACTOR.
+    askScaleThatFits(clientSize, QSize(int(work.right - work.left), int(work.bottom - work.top)),
+                     askedFrame, dpiY / 96.0);
 }
 
 #else

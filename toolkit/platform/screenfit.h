@@ -8,5 +8,6 @@
 void fitScaleToScreen(const QSize &clientSize);
 
 // The frame, left + right and top + bottom in device pixels, that the window manager said it
-// puts around a window of fixed size, where fitScaleToScreen had to ask it; none otherwise.
+// puts around a window of fixed size, where fitScaleToScreen had to ask it; on Windows the
+// dialog frame Windows draws at the monitor's scale; none otherwise.
 QSize windowManagerFrame();
