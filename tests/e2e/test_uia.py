@@ -251,6 +251,9 @@ if __name__ == "__main__":
         sys.exit(__doc__.strip())
     EXE = os.path.abspath(sys.argv.pop(1))
     result = unittest.main(exit=False).result
-    failed = len(result.failures) + len(result.errors)
-    print(f"{result.testsRun - failed} passed, {failed} failed", file=sys.stderr)
+    # A test counts once, however many of its subtests failed; an error in a class's set-up
+    # fails a test that never ran.
+    failed = len({getattr(test, "test_case", test).id()
+                  for test, _ in result.failures + result.errors})
+    print(f"{max(0, result.testsRun - failed)} passed, {failed} failed", file=sys.stderr)
     sys.exit(1 if failed or not result.wasSuccessful() else 0)
