@@ -181,6 +181,7 @@ void guardStartBeforeQt(const char *programName, const QSize &mainFormClientSize
     keepQtFromMakingARuntimeDirectory();
     keepFromStartingSessionBus();
     choosePlatform();
+    refuseAbsurdScales(programName);
     if (mainFormClientSize.isValid())
         fitScaleToScreen(mainFormClientSize);
 }
