@@ -71,16 +71,24 @@ void holdPlatformMessages(const char *programName)
 #if defined(Q_OS_UNIX) && !defined(Q_OS_DARWIN) && QT_VERSION < QT_VERSION_CHECK(6, 8, 0)
 // Qt 6.4 looks in the session's runtime directory as it starts, only to see whether it runs in a
 // Flatpak. Without one, outside a login session, it would make /tmp/runtime-USER in its stead and
-// say so. For that start its temporary folder is one in which nothing can be made, so nothing
-// is, and what it says about that stand-in is not passed on. Qt 6.8 looks for no such folder.
+// say so; a runtime directory named but missing it would make. For that start the directory is
+// not named and its temporary folder is one in which nothing can be made, so nothing is, and
+// what it says about that stand-in is not passed on. Qt 6.8 looks for no such folder.
 const char runtimeStandIn[] = "/dev/null/runtime-";
 bool temporaryFolderSetAside = false;
 std::optional<QByteArray> userTemporaryFolder;
+std::optional<QByteArray> missingRuntimeDirectory;
 
 void keepQtFromMakingARuntimeDirectory()
 {
-    if (!qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR"))
-        return;
+    const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
+    struct stat folder;
+    if (!runtime.isEmpty()) {
+        if (stat(runtime.constData(), &folder) == 0 && S_ISDIR(folder.st_mode))
+            return;
+        missingRuntimeDirectory = runtime;
+        qunsetenv("XDG_RUNTIME_DIR");
+    }
     temporaryFolderSetAside = true;
     if (qEnvironmentVariableIsSet("TMPDIR"))
         userTemporaryFolder = qgetenv("TMPDIR");
@@ -95,6 +103,8 @@ void restoreTemporaryFolder()
         qputenv("TMPDIR", *userTemporaryFolder);
     else
         qunsetenv("TMPDIR");
+    if (missingRuntimeDirectory)
+        qputenv("XDG_RUNTIME_DIR", *missingRuntimeDirectory);
 }
 
 bool aboutRuntimeStandIn(const QString &text)
