@@ -1,7 +1,8 @@
 """The built phystest scaled on small screens: under Xvfb with openbox, at the scales
 QT_SCALE_FACTOR, QT_FONT_DPI or Xft.dpi ask for, the whole window, frame included, is on the
 screen; where it fits at that scale, it is exactly as large as on a large screen. A scale of no
-screen gives scale 1 and one line saying so.
+screen gives scale 1 and one line saying so. Made smaller through RandR with the test on, the
+screen still holds the window.
 
 Usage: test_fit.py PATH_TO_PHYSTEST [unittest options]
 With PHYSTEST_FIT_TRANSCRIPT=1 it prints each window's outer rectangle, its client size and
@@ -155,6 +156,36 @@ class FitTest(unittest.TestCase):
                     _, small = self.start(screen, setting(by, scale))
                     _, large = self.start((2560, 1600), setting(by, scale))
                     self.assertEqual(small, large)
+
+    def test_kept_on_a_screen_made_smaller(self):
+        # As when a projector is plugged in with the test on: the window is moved, not made
+        # again, and it is moved only as far as it must be.
+        frame, _ = self.start((1024, 768), {})
+        server, window = self.app.server, self.app.main_window
+        extents = server.atom("_NET_FRAME_EXTENTS")
+
+        def outer():
+            left, right, top, bottom = window.get_full_property(extents, 0).value
+            x, y, w, h = server.geometry(window)
+            return x - left, y - top, w + left + right, h + top + bottom
+
+        for screen in [(800, 600), (640, 480)]:
+            with self.subTest(screen=screen):
+                server.resize(*screen)
+
+                def on_screen():
+                    x, y, w, h = outer()
+                    fits = [(0, screen[i] - size) for i, size in enumerate((w, h))]
+                    # Where the window is larger than the screen, its left or top is the
+                    # screen's.
+                    return all(low <= at <= high if high >= 0 else at == 0
+                               for at, (low, high) in zip((x, y), fits))
+                try:
+                    wait_until(on_screen, TIMEOUT, "the window on the screen")
+                except TimeoutError:
+                    self.fail(f"{outer()} on {screen}, before {frame}")
+                self.assertTrue(self.app.running(), self.app.output())
+        self.assertEqual(self.app.windows(), [window])
 
     def test_scale_of_no_screen(self):
         # Qt alone hangs at no scale, draws one pixel at a negative one, and dies of the picture
