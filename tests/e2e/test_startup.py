@@ -1,12 +1,14 @@
 """The built phystest where the start-up environment or the desktop works against it: no
-display, closed or broken standard streams, windows destroyed by another X client, a paste
-with nothing on the clipboard, an executable name that gives an empty title. Each case
-checks the exit status, what is printed and that the program keeps going where it should.
+display, closed or broken standard streams, a session bus that never answers, windows destroyed
+by another X client, a paste with nothing on the clipboard, an executable name that gives an
+empty title. Each case checks the exit status, what is printed and that the program keeps going
+where it should.
 
 Usage: test_startup.py PATH_TO_PHYSTEST [unittest options]
 """
 
 import os
+import signal
 import subprocess
 import sys
 import tempfile
@@ -15,10 +17,13 @@ import unittest
 
 sys.dont_write_bytecode = True  # runs from the source tree; leave no __pycache__ there
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from phystestwindow import EXIT, MEMO, NEXT, WM_CLASS, dismiss_box  # noqa: E402
-from xsession import Program, XServer, wait_until  # noqa: E402
+from atspibus import start_reporting_address  # noqa: E402
+from phystestwindow import EXIT, MEMO, NEXT, WM_CLASS, dismiss_box, settled_capture  # noqa: E402
+from xsession import Program, XServer, end_process, wait_until  # noqa: E402
 
 PHYSTEST = None  # set from the command line
+# With PHYSTEST_STARTUP_TRANSCRIPT=1 it prints how long a start took where it is measured.
+TRANSCRIPT = os.environ.get("PHYSTEST_STARTUP_TRANSCRIPT") == "1"
 
 # Starts the program with the standard streams named closed, or with standard error a pipe
 # nobody reads any more; Python ignores SIGPIPE, which the program would inherit, so it is put
@@ -102,6 +107,33 @@ class DesktopTest(unittest.TestCase):
                 self.server.delete_window(app.main_window)
                 self.assertEqual(app.wait_exit(10), 0, app.output())
                 app.close()
+
+    def test_session_bus_that_never_answers(self):
+        # A session bus stopped: it takes connections and answers none.
+        log = open(os.path.join(self.server.tmpdir, "bus.log"), "wb")
+        self.addCleanup(log.close)
+        bus, address = start_reporting_address(
+            ["dbus-daemon", "--session", "--nofork", f"--address=unix:dir={self.server.tmpdir}"],
+            dict(os.environ), log)
+        self.addCleanup(end_process, bus)
+        os.kill(bus.pid, signal.SIGSTOP)
+        self.addCleanup(os.kill, bus.pid, signal.SIGCONT)
+        started = time.monotonic()
+        app = Program(self.server, [PHYSTEST], wm_class=WM_CLASS,
+                      env={"DBUS_SESSION_BUS_ADDRESS": address})
+        self.addCleanup(app.close)
+        # The bus is waited for two seconds; libdbus would wait 25 at each call.
+        app.wait_for_main_window(timeout=10)
+        painted = settled_capture(self.server, app.main_window, blank_allowed=False)
+        self.assertTrue(painted)
+        if TRANSCRIPT:
+            print(f"painted after {time.monotonic() - started:.1f} s", file=sys.stderr)
+        said = app.output().splitlines()
+        self.assertEqual(len(said), 1, said)
+        self.assertIn("session bus", said[0])
+        self.box_comes_and_goes(app)
+        app.click(*EXIT)
+        self.assertEqual(app.wait_exit(10), 0, app.output())
 
     def test_main_window_destroyed_by_another_client(self):
         app = self.start()

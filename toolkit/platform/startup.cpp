@@ -11,14 +11,19 @@
 #include <QtGlobal>
 
 #include <csignal>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <optional>
 #include <utility>
 
 #ifdef Q_OS_UNIX
 #include <fcntl.h>
+#include <poll.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 #endif
 
@@ -159,6 +164,71 @@ void keepFromStartingSessionBus()
 #endif
 }
 
+#if defined(Q_OS_UNIX) && !defined(Q_OS_DARWIN)
+// As long as a person waits for a window.
+constexpr int BusAnswerTimeoutMs = 2000;
+
+// Whether the bus at the first of the addresses answers a client's first words in that time:
+// false where it takes the connection and says nothing, true for any address but a Unix
+// socket's, which is left to libdbus.
+bool busAnswers(const QByteArray &addresses)
+{
+    const QByteArray address = addresses.split(';').first();
+    if (!address.startsWith("unix:"))
+        return true;
+    sockaddr_un where{};
+    where.sun_family = AF_UNIX;
+    socklen_t length = 0;
+    for (const QByteArray &pair : address.mid(5).split(',')) {
+        const QByteArray value = QByteArray::fromPercentEncoding(pair.mid(pair.indexOf('=') + 1));
+        const bool abstract = pair.startsWith("abstract=");
+        if ((!abstract && !pair.startsWith("path=")) ||
+            value.size() + 1 >= qsizetype(sizeof where.sun_path))
+            continue;
+        // An abstract name follows a NUL.
+        std::memcpy(where.sun_path + int(abstract), value.constData(), size_t(value.size()));
+        length = socklen_t(offsetof(sockaddr_un, sun_path) + int(abstract) + value.size() +
+                           int(!abstract));
+    }
+    if (length == 0)
+        return true;
+    const int bus = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (bus < 0)
+        return true;
+    bool answered = true;
+    // A NUL, then the authentication a client begins with, as the user by number.
+    const QByteArray greeting =
+        QByteArray(1, '\0') + "AUTH EXTERNAL " + QByteArray::number(getuid()).toHex() + "\r\n";
+    if (connect(bus, reinterpret_cast<const sockaddr *>(&where), length) == 0 &&
+        send(bus, greeting.constData(), size_t(greeting.size()), MSG_NOSIGNAL) == greeting.size()) {
+        pollfd answer{bus, POLLIN, 0};
+        answered = poll(&answer, 1, BusAnswerTimeoutMs) > 0;
+    }
+    close(bus);
+    return answered;
+}
+#endif
+
+// A session bus that takes a connection and never answers would hold Qt's accessibility bridge,
+// and the window with it, for libdbus's 25 s at each of its first two calls. Such a bus is not
+// named to Qt, as none is, and the program says so.
+void keepOffAHungSessionBus(const char *programName)
+{
+#if defined(Q_OS_UNIX) && !defined(Q_OS_DARWIN)
+    if (!qEnvironmentVariableIsEmpty("AT_SPI_BUS_ADDRESS"))
+        return;
+    QByteArray address = qgetenv("DBUS_SESSION_BUS_ADDRESS");
+    if (address.isEmpty() && hasUserBus())
+        address = "unix:path=" + qgetenv("XDG_RUNTIME_DIR") + "/bus";
+    if (address.isEmpty() || busAnswers(address))
+        return;
+    std::fprintf(stderr,
+                 "%s: the session bus does not answer; no screen reader can read the test\n",
+                 programName);
+    qputenv("DBUS_SESSION_BUS_ADDRESS", "disabled:");
+#endif
+}
+
 // The fixed frame and the box kept above its window are X11 notions that Wayland desktops
 // honour for X clients only, so an X display (XWayland on a Wayland desktop) comes first,
 // Wayland second where there is one. A platform the user chose wins.
@@ -190,6 +260,7 @@ void guardStartBeforeQt(const char *programName, const QSize &mainFormClientSize
     qputenv("QT_NO_XDG_DESKTOP_PORTAL", "1");
     keepQtFromMakingARuntimeDirectory();
     keepFromStartingSessionBus();
+    keepOffAHungSessionBus(programName);
     choosePlatform();
     refuseAbsurdScales(programName);
     if (mainFormClientSize.isValid())
