@@ -1,8 +1,8 @@
 """The built phystest where the start-up environment or the desktop works against it: no
-display, closed or broken standard streams, a session bus that never answers, windows destroyed
-by another X client, a paste with nothing on the clipboard, an executable name that gives an
-empty title. Each case checks the exit status, what is printed and that the program keeps going
-where it should.
+display, closed or broken standard streams, a session bus that never answers, low limits of
+memory and descriptors, windows destroyed by another X client, a paste with nothing on the
+clipboard, an executable name that gives an empty title. Each case checks the exit status, what
+is printed and that the program keeps going where it should.
 
 Usage: test_startup.py PATH_TO_PHYSTEST [unittest options]
 """
@@ -50,6 +50,31 @@ def without_display_env(**changes):
            if k not in ("DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "XAUTHORITY")}
     env.update(changes)
     return env
+
+
+NOBODY = 65534
+
+
+def tasks_of(uid):
+    """How many threads the user runs, which its limit of processes counts."""
+    count = 0
+    for entry in os.listdir("/proc"):
+        try:
+            if entry.isdigit() and os.stat(f"/proc/{entry}").st_uid == uid:
+                count += len(os.listdir(f"/proc/{entry}/task"))
+        except OSError:
+            pass
+    return count
+
+
+def readable_copy(path):
+    """A copy of the file that every user may read, for a client started as another user."""
+    fd, copy = tempfile.mkstemp(prefix="xauth-")
+    with open(path, "rb") as f:
+        os.write(fd, f.read())
+    os.fchmod(fd, 0o644)
+    os.close(fd)
+    return copy
 
 
 class NoDisplayTest(unittest.TestCase):
@@ -134,6 +159,41 @@ class DesktopTest(unittest.TestCase):
         self.box_comes_and_goes(app)
         app.click(*EXIT)
         self.assertEqual(app.wait_exit(10), 0, app.output())
+
+    def test_resource_limits(self):
+        # Qt alone froze its window at its first paint or before at 100 to 300 MB of address
+        # space, for want of threads, froze at 16 descriptors and GLib aborted below.
+        runs = [("as", 100 * 10**6), ("as", 300 * 10**6), ("nofile", 16)]
+        ends = [("as", 90 * 10**6), ("nofile", 12), ("nofile", 8)]
+        if "ASAN_OPTIONS" in os.environ:
+            # AddressSanitizer reserves terabytes of address space as it starts.
+            runs, ends = runs[2:], ends[1:]
+        for limit, value in runs:
+            with self.subTest(limit=limit, value=value):
+                app = self.start(["prlimit", f"--{limit}={value}", PHYSTEST])
+                self.assertTrue(settled_capture(self.server, app.main_window, blank_allowed=False))
+                self.box_comes_and_goes(app)
+                app.click(*EXIT)
+                self.assertEqual(app.wait_exit(10), 0, app.output())
+                app.close()
+        env = dict(os.environ, **self.server.env)
+        ways = {limit: ["prlimit", f"--{limit}={value}"] for limit, value in ends}
+        if os.geteuid() == 0:
+            # Threads that cannot be started, which Qt would wait for: root has no limit of
+            # processes, the user nobody has, counted with what it runs already.
+            ends.append(("nproc", tasks_of(NOBODY) + 4))
+            ways["nproc"] = ["setpriv", f"--reuid={NOBODY}", f"--regid={NOBODY}",
+                             "--clear-groups", "prlimit", f"--nproc={ends[-1][1]}"]
+            env["XAUTHORITY"] = readable_copy(self.server.authfile)
+            self.addCleanup(os.remove, env["XAUTHORITY"])
+        for limit, value in ends:
+            with self.subTest(limit=limit, value=value):
+                done = subprocess.run([*ways[limit], PHYSTEST], env=env, capture_output=True,
+                                      stdin=subprocess.DEVNULL, timeout=30)
+                said = done.stderr.decode(errors="replace").splitlines()
+                self.assertEqual(done.returncode, 1, said)
+                self.assertEqual(len(said), 1, said)
+                self.assertRegex(said[0], "too (few|little)|could not be started")
 
     def test_main_window_destroyed_by_another_client(self):
         app = self.start()

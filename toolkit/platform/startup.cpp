@@ -9,7 +9,9 @@
 #include <QSize>
 #include <QString>
 #include <QtGlobal>
+#include <QThreadPool>
 
+#include <algorithm>
 #include <csignal>
 #include <cstddef>
 #include <cstdio>
@@ -18,9 +20,15 @@
 #include <optional>
 #include <utility>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 #ifdef Q_OS_UNIX
 #include <fcntl.h>
 #include <poll.h>
+#include <pthread.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -55,8 +63,29 @@ QList<HeldMessage> heldMessages;
 QtMessageHandler releasedHandler;
 const char *startedAs;
 
+// Qt waits for the work it hands a thread, and for a thread it starts to take it: a thread that
+// could not be started would freeze the window at its next paint, or hold it back for good. The
+// program ends instead, saying why.
+void endWhereAThreadIsLost(const QString &text)
+{
+    if (!text.startsWith(QLatin1String("QThread::start: Thread creation error")))
+        return;
+    std::fprintf(stderr,
+                 "%s: a thread could not be started; the limits of memory or processes are too "
+                 "low for the window (%s)\n",
+                 startedAs, qPrintable(text));
+    std::_Exit(1);
+}
+
+void passMessage(QtMsgType type, const QMessageLogContext &context, const QString &text)
+{
+    endWhereAThreadIsLost(text);
+    releasedHandler(type, context, text);
+}
+
 void holdMessage(QtMsgType type, const QMessageLogContext &context, const QString &text)
 {
+    endWhereAThreadIsLost(text);
     if (type == QtFatalMsg) {
         std::fprintf(stderr,
                      "%s: no display to show the window on; start it in a desktop session, or "
@@ -128,7 +157,7 @@ bool aboutRuntimeStandIn(const QString &)
 void releasePlatformMessages()
 {
     restoreTemporaryFolder();
-    qInstallMessageHandler(releasedHandler);
+    qInstallMessageHandler(passMessage);
     for (const HeldMessage &message : std::exchange(heldMessages, {}))
         if (!aboutRuntimeStandIn(message.text))
             releasedHandler(message.type,
@@ -229,6 +258,91 @@ void keepOffAHungSessionBus(const char *programName)
 #endif
 }
 
+#ifdef Q_OS_UNIX
+// Free address space the window needs beyond what the program holds as it starts, with its
+// threads fitted as below: a whole test took 17 MB more, and at 16 a picture was left unpainted.
+constexpr rlim_t AddressSpaceNeeded = 18 * 1024 * 1024;
+// Descriptors the window needs, with a reader on the accessibility bus: it came up with its
+// boxes at 12.
+constexpr rlim_t DescriptorsNeeded = 16;
+// Fewer descriptors than this are a limit that threads are fitted to.
+constexpr rlim_t DescriptorsPlenty = 256;
+
+rlim_t addressSpaceTaken()
+{
+    long pages = 0;
+    if (FILE *statm = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(statm, "%ld", &pages) != 1)
+            pages = 0;
+        std::fclose(statm);
+    }
+    return rlim_t(pages) * rlim_t(sysconf(_SC_PAGESIZE));
+}
+
+// What threads reserve comes first under a limit of the address space (ulimit -v), of
+// descriptors (ulimit -n) or of processes (ulimit -u): glibc gives each thread that allocates an
+// arena of 64 MB and each thread a stack of 8 MB; Qt 6.4's painting starts a pooled thread, with a
+// descriptor for its wakeup, for each processor. So there is one arena, stacks are of 1 MB, and
+// there are two pooled threads, kept once started, so that none is started later, when the room may
+// be gone.
+void fitThreads()
+{
+#ifdef __GLIBC__
+    mallopt(M_ARENA_MAX, 1);
+    constexpr size_t ThreadStack = 1024 * 1024;
+    pthread_attr_t attributes;
+    pthread_attr_init(&attributes);
+    pthread_attr_setstacksize(&attributes, ThreadStack);
+    pthread_setattr_default_np(&attributes);
+    pthread_attr_destroy(&attributes);
+#endif
+    QThreadPool::globalInstance()->setMaxThreadCount(2);
+    QThreadPool::globalInstance()->setExpiryTimeout(-1);
+}
+#endif
+
+// Under limits of memory or descriptors in which the window can come up, it does; under lower
+// ones the program ends at once with one line, as Qt would freeze the window or GLib abort.
+void fitToResourceLimits(const char *programName)
+{
+#ifdef Q_OS_UNIX
+    rlimit space{};
+    rlimit descriptors{};
+    if (getrlimit(RLIMIT_AS, &space) != 0)
+        space.rlim_cur = RLIM_INFINITY;
+    if (getrlimit(RLIMIT_NOFILE, &descriptors) == 0 && descriptors.rlim_cur < DescriptorsPlenty &&
+        descriptors.rlim_cur < descriptors.rlim_max) {
+        descriptors.rlim_cur = std::min(descriptors.rlim_max, DescriptorsPlenty);
+        setrlimit(RLIMIT_NOFILE, &descriptors);
+    }
+    const rlim_t taken = addressSpaceTaken();
+    if (space.rlim_cur != RLIM_INFINITY && space.rlim_cur < taken + AddressSpaceNeeded) {
+        std::fprintf(stderr,
+                     "%s: too little memory for the window: the limit is %llu MB, %llu MB are "
+                     "needed (ulimit -v)\n",
+                     programName, static_cast<unsigned long long>(space.rlim_cur >> 20),
+                     static_cast<unsigned long long>((taken + AddressSpaceNeeded) >> 20));
+        std::exit(1);
+    }
+    if (descriptors.rlim_cur < DescriptorsNeeded) {
+        std::fprintf(stderr,
+                     "%s: too few files may be open for the window: %llu, %llu are needed "
+                     "(ulimit -n)\n",
+                     programName, static_cast<unsigned long long>(descriptors.rlim_cur),
+                     static_cast<unsigned long long>(DescriptorsNeeded));
+        std::exit(1);
+    }
+    rlimit processes{};
+    if (getrlimit(RLIMIT_NPROC, &processes) != 0)
+        processes.rlim_cur = RLIM_INFINITY;
+    if (space.rlim_cur != RLIM_INFINITY || descriptors.rlim_cur < DescriptorsPlenty ||
+        processes.rlim_cur != RLIM_INFINITY)
+        fitThreads();
+#else
+    Q_UNUSED(programName);
+#endif
+}
+
 // The fixed frame and the box kept above its window are X11 notions that Wayland desktops
 // honour for X clients only, so an X display (XWayland on a Wayland desktop) comes first,
 // Wayland second where there is one. A platform the user chose wins.
@@ -247,6 +361,7 @@ void guardStartBeforeQt(const char *programName, const QSize &mainFormClientSize
 {
     openStandardStreams();
     holdPlatformMessages(programName);
+    fitToResourceLimits(programName);
     // Each start is one test for one person: the program is never to be restored by a session
     // manager at the next login, so Qt is not to register with one.
     qunsetenv("SESSION_MANAGER");
