@@ -29,8 +29,8 @@ namespace {
 // As the window manager answered fitScaleToScreen.
 QSize askedFrame(0, 0);
 
-// Scales of no screen: Qt divides by a scale of 0 or 1e-9 without end, draws a window of one
-// pixel at a negative one, and cannot hold the pictures of one of a hundred.
+// Scales of no screen: Qt never shows a window at a scale of 0 or 1e-9, draws one of a pixel at
+// a negative one, and cannot hold the pictures of one of a hundred.
 constexpr double SmallestScale = 0.1;
 constexpr double LargestScale = 16;
 constexpr double BaseDpi = 96;

@@ -241,7 +241,7 @@ bool busAnswers(const QByteArray &addresses)
 // A session bus that takes a connection and never answers would hold Qt's accessibility bridge,
 // and the window with it, for libdbus's 25 s at each of its first two calls. Such a bus is not
 // named to Qt, as none is, and the program says so.
-void keepOffAHungSessionBus(const char *programName)
+void keepOffAHungSessionBus([[maybe_unused]] const char *programName)
 {
 #if defined(Q_OS_UNIX) && !defined(Q_OS_DARWIN)
     if (!qEnvironmentVariableIsEmpty("AT_SPI_BUS_ADDRESS"))
@@ -303,7 +303,7 @@ void fitThreads()
 
 // Under limits of memory or descriptors in which the window can come up, it does; under lower
 // ones the program ends at once with one line, as Qt would freeze the window or GLib abort.
-void fitToResourceLimits(const char *programName)
+void fitToResourceLimits([[maybe_unused]] const char *programName)
 {
 #ifdef Q_OS_UNIX
     rlimit space{};
@@ -338,8 +338,6 @@ void fitToResourceLimits(const char *programName)
     if (space.rlim_cur != RLIM_INFINITY || descriptors.rlim_cur < DescriptorsPlenty ||
         processes.rlim_cur != RLIM_INFINITY)
         fitThreads();
-#else
-    Q_UNUSED(programName);
 #endif
 }
 
