@@ -50,7 +50,7 @@ def start_daemon(argv, env, log):
                             start_new_session=True, preexec_fn=end_with_us)
 
 
-def _start_reporting_address(argv, env, log):
+def start_reporting_address(argv, env, log):
     """Starts a daemon that writes its bus address to a descriptor; returns (process, address)."""
     read_end, write_end = os.pipe()
     try:
@@ -86,7 +86,7 @@ def start_buses(tmpdir, env, log, add_cleanup):
     env = dict(env)
     for name in ("DISPLAY", "AT_SPI_BUS_ADDRESS", "DBUS_SESSION_BUS_ADDRESS"):
         env.pop(name, None)
-    bus, address = _start_reporting_address(
+    bus, address = start_reporting_address(
         ["dbus-daemon", "--session", "--nofork", f"--address=unix:dir={tmpdir}"], env, log)
     add_cleanup(end_process, bus)
     env["DBUS_SESSION_BUS_ADDRESS"] = address

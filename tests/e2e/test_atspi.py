@@ -225,6 +225,20 @@ class ReaderCase(unittest.TestCase):
             self.server.type_text(name)
             wait_for(lambda: text_of(self.controls()[f"Edit{n}"]) == name, f"{name} typed")
 
+    def dismiss_boxes(self):
+        """Dismisses every box up, the last one first, by Enter, as a person would."""
+        x = self.server
+        while True:
+            time.sleep(0.3)
+            others = [w for w in self.app.windows() if w.id != self.app.main_window.id]
+            if not others:
+                return
+            box = others[-1]
+            wait_until(lambda: getattr(x.input_focus(), "id", None) == box.id, TIMEOUT,
+                       "a box to take the keyboard focus")
+            x.key("Return")
+            self.app.wait_until_gone(box)
+
     def close_and_expect_0(self):
         """The accessibility bridge must let the program end cleanly."""
         self.server.delete_window(self.app.main_window)
@@ -371,20 +385,6 @@ class ActionTest(ReaderCase):
     def wait_box(self):
         return self.app.wait_for_other_window()
 
-    def dismiss_boxes(self):
-        """Dismisses every box up, the last one first, by Enter, as a person would."""
-        x = self.server
-        while True:
-            time.sleep(0.3)
-            others = [w for w in self.app.windows() if w.id != self.app.main_window.id]
-            if not others:
-                return
-            box = others[-1]
-            wait_until(lambda: getattr(x.input_focus(), "id", None) == box.id, TIMEOUT,
-                       "a box to take the keyboard focus")
-            x.key("Return")
-            self.app.wait_until_gone(box)
-
     def question_on_show(self):
         memo = self.controls()["Memo1"]
         if not showing(memo):
@@ -418,6 +418,16 @@ class ActionTest(ReaderCase):
         self.check_state("question on show")
         self.answer_rest_right()
         self.check_state("after the result")
+
+    def test_press_raising_a_box_answered_while_it_is_up(self):
+        # Nothing is selected: the next button's press raises the box naming the right answer.
+        started = time.monotonic()
+        pressed = press(self.controls()["Button1"], 0)
+        took = time.monotonic() - started
+        self.assertTrue(pressed)
+        self.assertLess(took, 1.0)
+        self.app.wait_for_other_window()
+        self.dismiss_boxes()
 
     def test_hidden_next_button_during_a_box_scores_nothing(self):
         # The box of question 1 is up; the client presses next button 2, now the run's.
@@ -492,6 +502,44 @@ class TextRequestTest(ReaderCase):
                 self.assertEqual(text_of(field), expected)
                 self.assertLess(took, limit)
         self.assertTrue(self.app.running(), self.app.output())
+
+    def test_extents_of_any_range_answered_at_once(self):
+        self.type_names()
+        field = self.controls()["Edit1"]
+        whole = Atspi.Text.get_range_extents(field, 0, len(NAMES[0]), Atspi.CoordType.SCREEN)
+        # Qt's bridge asks the field for each offset from the start to the end given.
+        for start, end in [(-5, 2**31 - 1), (-2**31, 2**31 - 1), (0, -1)]:
+            with self.subTest(start=start, end=end):
+                started = time.monotonic()
+                try:
+                    extents = Atspi.Text.get_range_extents(field, start, end,
+                                                           Atspi.CoordType.SCREEN)
+                except GLib.Error as e:
+                    self.fail(f"no answer: {e}")
+                self.assertLess(time.monotonic() - started, 1.0)
+                self.assertEqual((extents.x, extents.y, extents.width, extents.height),
+                                 (whole.x, whole.y, whole.width, whole.height))
+
+    def test_refused_edits_report_failure(self):
+        self.type_names()
+        fields = [self.controls()[f"Edit{n}"] for n in (1, 2)]
+        self.app.click(*NEXT)  # a box over the window, then the panel gone
+        self.app.wait_for_other_window()
+        hidden_after = {"under a box": False, "hidden": True}
+        for where, hide in hidden_after.items():
+            if hide:
+                self.dismiss_boxes()
+                self.app.click(*OK)
+                wait_for(lambda: not showing(self.controls()["Panel1"]), "the panel to go")
+            for field, name in zip(fields, NAMES):
+                editable = field.queryEditableText()
+                calls = {"insert": lambda: editable.insertText(0, "x", 1),
+                         "delete": lambda: editable.deleteText(0, 2),
+                         "set": lambda: editable.setTextContents("Sidorov")}
+                for call, edit in calls.items():
+                    with self.subTest(where=where, call=call):
+                        self.assertFalse(edit())
+                        self.assertEqual(text_of(field), name)
 
 
 def drawn_at(x, y):

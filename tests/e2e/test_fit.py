@@ -1,6 +1,8 @@
 """The built phystest scaled on small screens: under Xvfb with openbox, at the scales
-QT_SCALE_FACTOR or Xft.dpi ask for, the whole window, frame included, is on the screen; where it
-fits at that scale, it is exactly as large as on a large screen.
+QT_SCALE_FACTOR, QT_FONT_DPI or Xft.dpi ask for, the whole window, frame included, is on the
+screen; where it fits at that scale, it is exactly as large as on a large screen. A scale of no
+screen gives scale 1 and one line saying so. Made smaller through RandR with the test on, the
+screen still holds the window.
 
 Usage: test_fit.py PATH_TO_PHYSTEST [unittest options]
 With PHYSTEST_FIT_TRANSCRIPT=1 it prints each window's outer rectangle, its client size and
@@ -32,19 +34,28 @@ SLACK = 5
 TRANSCRIPT = os.environ.get("PHYSTEST_FIT_TRANSCRIPT") == "1"
 
 
+# The ways a scale is asked for; the number of pixels per inch is given for a scale of 1.
+WAYS = ["QT_SCALE_FACTOR", "QT_FONT_DPI", "Xft.dpi"]
+SCALE_SETTINGS = ("QT_SCALE_FACTOR", "QT_FONT_DPI", "QT_SCREEN_SCALE_FACTORS")
+
+
+def setting(by, scale):
+    return {by: str(scale) if by == "QT_SCALE_FACTOR" else str(round(96 * scale))}
+
+
 class FitTest(unittest.TestCase):
-    def start(self, screen, scale, by):
-        """phystest on an X screen of that size under openbox, scaled by QT_SCALE_FACTOR or by
-        Xft.dpi; returns its window's outer rectangle and its client size, in pixels."""
+    def start(self, screen, settings):
+        """phystest on an X screen of that size under openbox, with those settings of the scale
+        (environment variables or Xft.dpi); returns its window's outer rectangle and its client
+        size, in pixels."""
         server = XServer(*screen)
         self.addCleanup(server.close)
-        env = {"QT_SCALE_FACTOR": None}
-        if by == "QT_SCALE_FACTOR":
-            env["QT_SCALE_FACTOR"] = str(scale)
-        else:
+        env = dict.fromkeys(SCALE_SETTINGS)
+        env.update((name, value) for name, value in settings.items() if name != "Xft.dpi")
+        if "Xft.dpi" in settings:
             # What a desktop's settings put in the X resources.
             server.root.change_property(server.atom("RESOURCE_MANAGER"), 31, 8,
-                                        f"Xft.dpi:\t{round(96 * scale)}\n".encode())
+                                        f"Xft.dpi:\t{settings['Xft.dpi']}\n".encode())
             server.display.sync()
         log = open(os.path.join(server.tmpdir, "openbox.log"), "wb")
         self.addCleanup(log.close)
@@ -114,9 +125,9 @@ class FitTest(unittest.TestCase):
     def test_whole_window_on_small_screens(self):
         for screen in [(1024, 768), (1366, 768)]:
             for scale in [1.5, 2]:
-                for by in ["QT_SCALE_FACTOR", "Xft.dpi"]:
+                for by in WAYS:
                     with self.subTest(screen=screen, scale=scale, by=by):
-                        (x, y, w, h), client = self.start(screen, scale, by)
+                        (x, y, w, h), client = self.start(screen, setting(by, scale))
                         if TRANSCRIPT:
                             print(screen, scale, by, (x, y, w, h), client, self.shown,
                                   file=sys.stderr)
@@ -140,11 +151,58 @@ class FitTest(unittest.TestCase):
 
     def test_unchanged_where_it_fits(self):
         for screen, scale in [((1366, 768), 1.25), ((1024, 768), 1), ((1366, 768), 1.5)]:
-            for by in ["QT_SCALE_FACTOR", "Xft.dpi"]:
+            for by in WAYS:
                 with self.subTest(screen=screen, scale=scale, by=by):
-                    _, small = self.start(screen, scale, by)
-                    _, large = self.start((2560, 1600), scale, by)
+                    _, small = self.start(screen, setting(by, scale))
+                    _, large = self.start((2560, 1600), setting(by, scale))
                     self.assertEqual(small, large)
+
+    def test_kept_on_a_screen_made_smaller(self):
+        # As when a projector is plugged in with the test on: the window is moved, not made
+        # again, and it is moved only as far as it must be.
+        frame, _ = self.start((1024, 768), {})
+        server, window = self.app.server, self.app.main_window
+        extents = server.atom("_NET_FRAME_EXTENTS")
+
+        def outer():
+            left, right, top, bottom = window.get_full_property(extents, 0).value
+            x, y, w, h = server.geometry(window)
+            return x - left, y - top, w + left + right, h + top + bottom
+
+        for screen in [(800, 600), (640, 480)]:
+            with self.subTest(screen=screen):
+                server.resize(*screen)
+
+                def on_screen():
+                    x, y, w, h = outer()
+                    fits = [(0, screen[i] - size) for i, size in enumerate((w, h))]
+                    # Where the window is larger than the screen, its left or top is the
+                    # screen's.
+                    return all(low <= at <= high if high >= 0 else at == 0
+                               for at, (low, high) in zip((x, y), fits))
+                try:
+                    wait_until(on_screen, TIMEOUT, "the window on the screen")
+                except TimeoutError:
+                    self.fail(f"{outer()} on {screen}, before {frame}")
+                self.assertTrue(self.app.running(), self.app.output())
+        self.assertEqual(self.app.windows(), [window])
+
+    def test_scale_of_no_screen(self):
+        # Qt alone hangs at no scale, draws one pixel at a negative one, and dies of the picture
+        # at a hundred.
+        cases = [("QT_SCALE_FACTOR", v) for v in ("0", "1e-9", "-1", "abc", "nan", "1e9")]
+        cases += [("QT_FONT_DPI", v) for v in ("10000", "-96", "0")]
+        cases += [("QT_SCREEN_SCALE_FACTORS", "0"), ("Xft.dpi", "10000")]
+        for name, value in cases:
+            with self.subTest(name=name, value=value):
+                _, client = self.start((1024, 768), {name: value})
+                self.assertEqual(client, CLIENT)
+                time.sleep(0.5)
+                self.assertTrue(self.app.running())
+                said = self.app.output().splitlines()
+                self.assertEqual(len(said), 1, said)
+                self.assertIn(f"{name} {value}", said[0])
+                self.assertIn("scale 1", said[0])
 
 
 if __name__ == "__main__":

@@ -234,9 +234,9 @@ class TracedRun:
     """One traced run in a fresh tree of its own: a home, XDG directories and a current
     directory that hold only what is put there."""
 
-    def __init__(self, root, runtime_dir=True):
+    def __init__(self, root, runtime_dir="given"):
         self.root = root
-        self.runtime_dir = runtime_dir
+        self.runtime_dir = runtime_dir  # "given", "none", or "missing": named but not there
         self.dirs = {}
         for name in ("home", "config", "cache", "data", "state", "runtime", "work", "bus"):
             self.dirs[name] = os.path.join(root, name)
@@ -253,9 +253,10 @@ class TracedRun:
         d = self.dirs
         env = {name: None for name in UNSET}
         # Outside a login session (su, cron, a bare xvfb-run) there is no runtime directory.
+        runtime = {"given": d["runtime"], "none": None,
+                   "missing": os.path.join(self.root, "missing")}[self.runtime_dir]
         env.update(HOME=d["home"], XDG_CONFIG_HOME=d["config"], XDG_CACHE_HOME=d["cache"],
-                   XDG_DATA_HOME=d["data"], XDG_STATE_HOME=d["state"],
-                   XDG_RUNTIME_DIR=d["runtime"] if self.runtime_dir else None)
+                   XDG_DATA_HOME=d["data"], XDG_STATE_HOME=d["state"], XDG_RUNTIME_DIR=runtime)
         # A desktop session offers a session bus, the system bus and a session manager; here
         # the session bus is a private one and the others lead nowhere, so any attempt to
         # use those shows as a failed connect.
@@ -327,10 +328,12 @@ class NoWriteTest(unittest.TestCase):
         self.assert_only_main_window(app, "a box after the last answer")
 
     def test_whole_test_touches_nothing_but_the_display(self):
-        self.traced_whole_test(runtime_dir=True)
+        self.traced_whole_test(runtime_dir="given")
 
     def test_whole_test_without_a_runtime_directory(self):
-        self.traced_whole_test(runtime_dir=False)
+        for runtime_dir in ("none", "missing"):
+            with self.subTest(runtime_dir=runtime_dir):
+                self.traced_whole_test(runtime_dir)
 
     def traced_whole_test(self, runtime_dir):
         self.assertTrue(shutil.which("strace"), "strace is not installed")
@@ -377,9 +380,9 @@ class NoWriteTest(unittest.TestCase):
                 path = c.path_and_flags(cwd)[1]
                 # Qt makes sure the runtime directory is there before looking in it; it is, so
                 # nothing is made. Qt 6.4, given none, tries a stand-in where none can be made.
-                return (runtime_dir and path == run.dirs["runtime"]
+                return (runtime_dir == "given" and path == run.dirs["runtime"]
                         and c.result.startswith("-1 EEXIST")) or \
-                    (not runtime_dir and under(path, "/dev/null")
+                    (runtime_dir != "given" and under(path, "/dev/null")
                      and c.result.startswith("-1 ENOTDIR"))
             bad = [c for c in calls if c.name in CHANGING_CALLS and not harmless(c)]
             expect_none(bad, "changed the file system")
@@ -397,7 +400,7 @@ class NoWriteTest(unittest.TestCase):
             # The session bus is where a screen reader's accessibility bus is found; Qt asks it
             # only for that, on this machine.
             local = (display, run.session_bus)
-            if not runtime_dir:
+            if runtime_dir != "given":
                 # Qt 6.4 looks up the user's name for the stand-in it would make; glibc asks
                 # the system's name-service cache first.
                 local += ("/var/run/nscd/socket",)

@@ -1,7 +1,8 @@
 """The built phystest where the start-up environment or the desktop works against it: no
-display, closed or broken standard streams, windows destroyed by another X client, a paste
-with nothing on the clipboard, an executable name that gives an empty title. Each case
-checks the exit status, what is printed and that the program keeps going where it should.
+display, closed or broken standard streams, a session bus that never answers, low limits of
+memory and descriptors, windows destroyed by another X client, a paste with nothing on the
+clipboard, an executable name that gives an empty title. Each case checks the exit status, what
+is printed and that the program keeps going where it should.
 
 Usage: test_startup.py PATH_TO_PHYSTEST [unittest options]
 """
@@ -9,6 +10,7 @@ Usage: test_startup.py PATH_TO_PHYSTEST [unittest options]
 import glob
 import os
 import shutil
+import signal
 import socket
 import subprocess
 import sys
@@ -18,10 +20,13 @@ import unittest
 
 sys.dont_write_bytecode = True  # runs from the source tree; leave no __pycache__ there
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from phystestwindow import EXIT, MEMO, NEXT, WM_CLASS, dismiss_box  # noqa: E402
-from xsession import Program, XServer, wait_until  # noqa: E402
+from atspibus import start_reporting_address  # noqa: E402
+from phystestwindow import EXIT, MEMO, NEXT, WM_CLASS, dismiss_box, settled_capture  # noqa: E402
+from xsession import Program, XServer, end_process, wait_until  # noqa: E402
 
 PHYSTEST = None  # set from the command line
+# With PHYSTEST_STARTUP_TRANSCRIPT=1 it prints how long a start took where it is measured.
+TRANSCRIPT = os.environ.get("PHYSTEST_STARTUP_TRANSCRIPT") == "1"
 
 # Starts the program with the standard streams named closed, or with standard error a pipe
 # nobody reads any more; Python ignores SIGPIPE, which the program would inherit, so it is put
@@ -48,6 +53,31 @@ def without_display_env(**changes):
            if k not in ("DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "XAUTHORITY")}
     env.update(changes)
     return env
+
+
+NOBODY = 65534
+
+
+def tasks_of(uid):
+    """How many threads the user runs, which its limit of processes counts."""
+    count = 0
+    for entry in os.listdir("/proc"):
+        try:
+            if entry.isdigit() and os.stat(f"/proc/{entry}").st_uid == uid:
+                count += len(os.listdir(f"/proc/{entry}/task"))
+        except OSError:
+            pass
+    return count
+
+
+def readable_copy(path):
+    """A copy of the file that every user may read, for a client started as another user."""
+    fd, copy = tempfile.mkstemp(prefix="xauth-")
+    with open(path, "rb") as f:
+        os.write(fd, f.read())
+    os.fchmod(fd, 0o644)
+    os.close(fd)
+    return copy
 
 
 class NoDisplayTest(unittest.TestCase):
@@ -140,6 +170,68 @@ class DesktopTest(unittest.TestCase):
                 self.server.delete_window(app.main_window)
                 self.assertEqual(app.wait_exit(10), 0, app.output())
                 app.close()
+
+    def test_session_bus_that_never_answers(self):
+        # A session bus stopped: it takes connections and answers none.
+        log = open(os.path.join(self.server.tmpdir, "bus.log"), "wb")
+        self.addCleanup(log.close)
+        bus, address = start_reporting_address(
+            ["dbus-daemon", "--session", "--nofork", f"--address=unix:dir={self.server.tmpdir}"],
+            dict(os.environ), log)
+        self.addCleanup(end_process, bus)
+        os.kill(bus.pid, signal.SIGSTOP)
+        self.addCleanup(os.kill, bus.pid, signal.SIGCONT)
+        started = time.monotonic()
+        app = Program(self.server, [PHYSTEST], wm_class=WM_CLASS,
+                      env={"DBUS_SESSION_BUS_ADDRESS": address})
+        self.addCleanup(app.close)
+        # The bus is waited for two seconds; libdbus would wait 25 at each call.
+        app.wait_for_main_window(timeout=10)
+        painted = settled_capture(self.server, app.main_window, blank_allowed=False)
+        self.assertTrue(painted)
+        if TRANSCRIPT:
+            print(f"painted after {time.monotonic() - started:.1f} s", file=sys.stderr)
+        said = app.output().splitlines()
+        self.assertEqual(len(said), 1, said)
+        self.assertIn("session bus", said[0])
+        self.box_comes_and_goes(app)
+        app.click(*EXIT)
+        self.assertEqual(app.wait_exit(10), 0, app.output())
+
+    def test_resource_limits(self):
+        # Qt alone froze its window at its first paint or before at 100 to 300 MB of address
+        # space, for want of threads, froze at 16 descriptors and GLib aborted below.
+        runs = [("as", 100 * 10**6), ("as", 300 * 10**6), ("nofile", 16)]
+        ends = [("as", 90 * 10**6), ("nofile", 12), ("nofile", 8)]
+        if "ASAN_OPTIONS" in os.environ:
+            # AddressSanitizer reserves terabytes of address space as it starts.
+            runs, ends = runs[2:], ends[1:]
+        for limit, value in runs:
+            with self.subTest(limit=limit, value=value):
+                app = self.start(["prlimit", f"--{limit}={value}", PHYSTEST])
+                self.assertTrue(settled_capture(self.server, app.main_window, blank_allowed=False))
+                self.box_comes_and_goes(app)
+                app.click(*EXIT)
+                self.assertEqual(app.wait_exit(10), 0, app.output())
+                app.close()
+        env = dict(os.environ, **self.server.env)
+        ways = {limit: ["prlimit", f"--{limit}={value}"] for limit, value in ends}
+        if os.geteuid() == 0:
+            # Threads that cannot be started, which Qt would wait for: root has no limit of
+            # processes, the user nobody has, counted with what it runs already.
+            ends.append(("nproc", tasks_of(NOBODY) + 4))
+            ways["nproc"] = ["setpriv", f"--reuid={NOBODY}", f"--regid={NOBODY}",
+                             "--clear-groups", "prlimit", f"--nproc={ends[-1][1]}"]
+            env["XAUTHORITY"] = readable_copy(self.server.authfile)
+            self.addCleanup(os.remove, env["XAUTHORITY"])
+        for limit, value in ends:
+            with self.subTest(limit=limit, value=value):
+                done = subprocess.run([*ways[limit], PHYSTEST], env=env, capture_output=True,
+                                      stdin=subprocess.DEVNULL, timeout=30)
+                said = done.stderr.decode(errors="replace").splitlines()
+                self.assertEqual(done.returncode, 1, said)
+                self.assertEqual(len(said), 1, said)
+                self.assertRegex(said[0], "too (few|little)|could not be started")
 
     def test_main_window_destroyed_by_another_client(self):
         app = self.start()

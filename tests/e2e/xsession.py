@@ -18,7 +18,7 @@ import time
 import zlib
 
 from Xlib import X, XK, Xatom, display as xdisplay, error as xerror
-from Xlib.ext import xtest
+from Xlib.ext import randr, xtest
 from Xlib.protocol import event as xevent
 
 POLL = 0.02
@@ -286,6 +286,28 @@ class XServer:
         g = window.get_geometry()
         origin = self.root.translate_coords(window, 0, 0)
         return origin.x, origin.y, g.width, g.height
+
+    def resize(self, width, height):
+        """Makes the screen smaller through RandR, as when a projector is plugged in: a mode of
+        that size for its one output, shown, and the screen cut to it."""
+        root, display = self.root, self.display
+        resources = root.xrandr_get_screen_resources()
+        output, crtc = resources.outputs[0], resources.crtcs[0]
+        name = f"{width}x{height}"
+        mode = root.xrandr_create_mode(
+            {"id": 0, "width": width, "height": height, "dot_clock": 0, "h_sync_start": 0,
+             "h_sync_end": 0, "h_total": width, "h_skew": 0, "v_sync_start": 0,
+             "v_sync_end": 0, "v_total": height, "name_length": len(name), "flags": 0},
+            name).mode
+        display.xrandr_add_output_mode(output, mode)
+        display.sync()
+        stamp = root.xrandr_get_screen_resources().config_timestamp
+        display.xrandr_set_crtc_config(crtc, stamp, 0, 0, mode, randr.Rotate_0, [output])
+        # At 96 pixels per inch.
+        root.xrandr_set_screen_size(width, height, round(width * 25.4 / 96),
+                                    round(height * 25.4 / 96))
+        display.sync()
+        self.width, self.height = width, height
 
     def input_focus(self):
         """The window that has the keyboard focus (the root or PointerRoot when none has)."""

@@ -7,6 +7,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <limits>
+#include <optional>
 
 #ifdef Q_OS_WIN
 #include <windows.h>
@@ -31,6 +34,48 @@ namespace {
 
 // As the window manager answered fitScaleToScreen.
 QSize askedFrame(0, 0);
+
+// Scales of no screen: Qt never shows a window at a scale of 0 or 1e-9, draws one of a pixel at
+// a negative one, and cannot hold the pictures of one of a hundred.
+constexpr double SmallestScale = 0.1;
+constexpr double LargestScale = 16;
+constexpr double BaseDpi = 96;
+
+const char *refusingAs = "";
+
+bool isScale(double scale)
+{
+    return scale >= SmallestScale && scale <= LargestScale; // not NaN either
+}
+
+// A setting's value given as a number, as Qt reads it; none where it is unset or empty.
+std::optional<double> numberIn(const char *name)
+{
+    const QByteArray value = qgetenv(name).trimmed();
+    if (value.isEmpty())
+        return std::nullopt;
+    bool given = false;
+    const double number = value.toDouble(&given);
+    return given ? number : std::numeric_limits<double>::quiet_NaN();
+}
+
+void sayRefused(const char *what, const QByteArray &value)
+{
+    std::fprintf(stderr, "%s: %s %s is no screen's scale; scale 1 is used\n", refusingAs, what,
+                 value.constData());
+}
+
+// QT_SCREEN_SCALE_FACTORS: factors for the screens in order, or by name ("name=factor"), apart
+// by semicolons.
+QList<QByteArray> screenFactors()
+{
+    QList<QByteArray> factors;
+    for (const QByteArray &entry : qgetenv("QT_SCREEN_SCALE_FACTORS").split(';')) {
+        if (!entry.trimmed().isEmpty())
+            factors << entry.mid(entry.indexOf('=') + 1).trimmed();
+    }
+    return factors;
+}
 
 // Device pixels kept free on each axis, when the scale is made smaller, for the rounding of
 // Qt's placement.
@@ -66,6 +111,27 @@ void askScaleThatFits(const QSize &clientSize, const QSize &available, const QSi
 QSize windowManagerFrame()
 {
     return askedFrame;
+}
+
+void refuseAbsurdScales(const char *programName)
+{
+    refusingAs = programName;
+    if (const auto scale = numberIn("QT_SCALE_FACTOR"); scale && !isScale(*scale)) {
+        sayRefused("QT_SCALE_FACTOR", qgetenv("QT_SCALE_FACTOR"));
+        qputenv("QT_SCALE_FACTOR", "1");
+    }
+    for (const QByteArray &factor : screenFactors()) {
+        bool given = false;
+        if (!isScale(factor.toDouble(&given)) || !given) {
+            sayRefused("QT_SCREEN_SCALE_FACTORS", qgetenv("QT_SCREEN_SCALE_FACTORS"));
+            qunsetenv("QT_SCREEN_SCALE_FACTORS");
+            break;
+        }
+    }
+    if (const auto dpi = numberIn("QT_FONT_DPI"); dpi && !isScale(*dpi / BaseDpi)) {
+        sayRefused("QT_FONT_DPI", qgetenv("QT_FONT_DPI"));
+        qputenv("QT_FONT_DPI", QByteArray::number(BaseDpi));
+    }
 }
 
 #if defined(Q_OS_UNIX) && !defined(Q_OS_DARWIN)
@@ -190,9 +256,26 @@ void fitScaleToScreen(const QSize &clientSize)
     if (const auto area = cardinals(x, screen->root, atomNamed(x, "_NET_WORKAREA"));
         area.size() >= 4)
         available = QSize(int(area[2]), int(area[3]));
-    // Qt scales by Xft.dpi / 96 times QT_SCALE_FACTOR.
-    const int dpi = xftDpi(x, screen->root);
-    const double platform = dpi > 0 ? dpi / 96.0 : 1.0;
+    // Qt scales by QT_SCALE_FACTOR times the screen's factor: its entry in
+    // QT_SCREEN_SCALE_FACTORS, else, unless QT_ENABLE_HIGHDPI_SCALING is 0, QT_FONT_DPI or
+    // Xft.dpi over 96. Only the first entry is taken for the first screen; names are not known
+    // here.
+    double platform = 1;
+    if (const QList<QByteArray> factors = screenFactors(); !factors.isEmpty()) {
+        platform = factors.first().toDouble();
+    } else if (qEnvironmentVariable("QT_ENABLE_HIGHDPI_SCALING", QStringLiteral("1")).toInt() > 0) {
+        int dpi = qEnvironmentVariableIntValue("QT_FONT_DPI");
+        if (dpi <= 0) {
+            dpi = xftDpi(x, screen->root);
+            if (dpi > 0 && !isScale(dpi / BaseDpi)) {
+                sayRefused("Xft.dpi", QByteArray::number(dpi));
+                qputenv("QT_FONT_DPI", QByteArray::number(BaseDpi)); // before Xft.dpi for Qt
+                dpi = 0;
+            }
+        }
+        if (dpi > 0)
+            platform = dpi / BaseDpi;
+    }
     const QSizeF scaled = QSizeF(clientSize) * (platform * askedScale());
     if (scaled.width() + FrameBound <= available.width() &&
         scaled.height() + FrameBound <= available.height()) {
