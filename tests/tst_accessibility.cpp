@@ -331,6 +331,26 @@ private slots:
         QVERIFY(window->state().focused);
     }
 
+    // No control claims a popup, a state or a selection it lacks: readers say each one.
+    void claimsOnlyWhatItHas()
+    {
+        form->Edit1->setText(QStringLiteral("Ivanov"));
+        form->Edit1->selectAll();
+        QList<QAccessibleInterface *> pending{QAccessible::queryAccessibleInterface(form.get())};
+        while (!pending.isEmpty()) {
+            QAccessibleInterface *node = pending.takeLast();
+            const QAccessible::State state = node->state();
+            const QByteArray name = node->object()->objectName().toUtf8();
+            QVERIFY2(!state.hasPopup && !state.expandable && !state.selectable && !state.selected,
+                     name);
+            for (int i = 0; i < node->childCount(); ++i)
+                pending << node->child(i);
+        }
+        const QAccessible::State field =
+            QAccessible::queryAccessibleInterface(form->Edit1)->state();
+        QVERIFY(field.selectableText && field.editable);
+    }
+
     void theBoxReadsAsAnAlert()
     {
         MessageBoxCloser closer;
