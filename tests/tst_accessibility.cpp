@@ -331,6 +331,38 @@ private slots:
         QVERIFY(window->state().focused);
     }
 
+    // Readers move their attention to the result's heading as it changes only from the window:
+    // the focus leaves the tenth's button for it before, with the box between or not.
+    void resultComesUpAfterTheFocus_data()
+    {
+        QTest::addColumn<bool>("right");
+        QTest::newRow("right tenth") << true;
+        QTest::newRow("wrong tenth") << false;
+    }
+    void resultComesUpAfterTheFocus()
+    {
+        QFETCH(bool, right);
+        MessageBoxCloser closer;
+        for (int k = 1; k < 10; ++k)
+            driver.pressNext();
+        driver.key(Qt::Key_Tab);
+        QCOMPARE(FormDriver::focusName(), QStringLiteral("Button10"));
+        if (right)
+            form->radioButtons()[phystest::questionAt(10).correctOption - 1]->setChecked(true);
+        raised.clear();
+        driver.key(Qt::Key_Return);
+        QCOMPARE(closer.seen.size(), right ? 9 : 10);
+        const auto heading = std::find_if(raised.begin(), raised.end(), [this](const Raised &r) {
+            return r.object == form->Label11 && r.type == QAccessible::NameChanged;
+        });
+        QVERIFY(heading != raised.end());
+        const auto focus =
+            std::find_if(std::make_reverse_iterator(heading), raised.rend(),
+                         [](const Raised &r) { return r.type == QAccessible::Focus; });
+        QVERIFY(focus != raised.rend());
+        QCOMPARE(focus->object, form.get());
+    }
+
     // No control claims a popup, a state or a selection it lacks: readers say each one.
     void claimsOnlyWhatItHas()
     {
