@@ -29,10 +29,14 @@ void recordEvent(QAccessibleEvent *event)
     if (event->type() == QAccessible::Announcement)
         announced = static_cast<QAccessibleAnnouncementEvent *>(event)->message();
 #else
-    // Readers speak a notification that is shown, and braille only the labels in it.
+    // Readers speak a notification reported shown, and braille only the labels in it. In a
+    // status bar they name no role before it and need it on the screen no more than its bar:
+    // one that is there takes a place and a line of its own in a review of the window.
     if (QAccessibleInterface *shown = event->accessibleInterface();
         event->type() == QAccessible::ObjectShow && shown &&
-        shown->role() == QAccessible::Notification) {
+        shown->role() == QAccessible::Notification &&
+        shown->parent()->role() == QAccessible::StatusBar &&
+        !static_cast<QWidget *>(shown->parent()->object())->isVisible()) {
         for (int i = 0; i < shown->childCount(); ++i) {
             if (shown->child(i)->role() == QAccessible::StaticText)
                 announced += shown->child(i)->text(QAccessible::Name);
