@@ -39,9 +39,9 @@ STEM_1_START = STEM_1.partition(" \n")[0]  # what is heard of it: the first line
 # One answer right: question 1's, or the tenth's.
 RESULT = ("Результат тестирования - Ivanov Ivan Ivanovich. "
           "Из 10 предложенных вопросов вы ответили на 1. Ваша оценка - 2")
-# What Orca says of a notification's role, in its English: what carries an announcement is
-# never to be heard or reviewed as itself.
-CARRIER_ROLE = "notification"
+# What Orca would say, in its English, of what the window has not: the role of what carries an
+# announcement, never to be heard or reviewed as itself, and a popup, which no control opens.
+NEVER_SAID = ("notification", "popup")
 # Orca's echo of the keys its own commands are on, in its English.
 KEY_ECHOES = {"return ", "plus ", "dash "}
 # Flat review goes down at most this many lines: the window has fewer.
@@ -280,6 +280,7 @@ class OrcaSession(unittest.TestCase):
                 print(f"   braille: {line}", file=sys.stderr)
         for text in once:
             self.assertEqual(sum(s.count(text) for s in said), 1, f"{text!r} once in {said!r}")
+        self.assert_names_none(said, NEVER_SAID)
         return said
 
     def command(self, keys, timeout=5.0):
@@ -349,7 +350,8 @@ class OrcaSession(unittest.TestCase):
         self.assertRegex(read, r"Ваша оценка - +2\b", f"the grade by {how}")
 
     def assert_names_none(self, said, texts):
-        """None of the texts, those of hidden controls, is in what was said."""
+        """None of the texts, those of hidden controls or words never to be heard, is in what
+        was said."""
         for text in texts:
             self.assertFalse([s for s in said if text in s], f"{text!r} named in {said!r}")
 
@@ -367,7 +369,6 @@ class OrcaSession(unittest.TestCase):
         said = self.step("Return: the box goes", ["Return"], text)
         before = said[:next(i for i, s in enumerate(said) if text in s)]
         self.assertFalse([s for s in before if NEXT in s], said)
-        self.assertFalse([s for s in said if CARRIER_ROLE in s], said)
 
 
 class OrcaTest(OrcaSession):
@@ -393,7 +394,7 @@ class OrcaTest(OrcaSession):
         where, said_all, lines = self.review(f"the result, {route}")
         gone = [NEXT, *QUESTIONS[9]["options"], QUESTIONS[9]["stem"].split()[0]]
         self.assert_names_none(where + said_all, gone)
-        self.assert_names_none(lines, gone + [CARRIER_ROLE])
+        self.assert_names_none(lines, gone + list(NEVER_SAID))
         self.assert_result_in(lines, f"flat review, {route}")
         self.assert_result_in(said_all, f"say-all, {route}")
         # Orca 43 puts its attention on the heading as it changes; Orca 48 stays on the window.
@@ -452,7 +453,7 @@ class OrcaTest(OrcaSession):
         self.assert_reads_in_order(said_all, [STEM_2, *QUESTIONS[1]["options"]], "at question 2")
         self.assert_names_none(where, [NEXT, "ОК"])
         self.assertEqual(sum(NEXT in line for line in lines), 1, lines)
-        self.assert_names_none(lines, ["ОК", "Регистрационная форма", CARRIER_ROLE])
+        self.assert_names_none(lines, ["ОК", "Регистрационная форма", *NEVER_SAID])
         read = " ".join(lines)
         for text in [STEM_2.split()[0], *QUESTIONS[1]["options"], "Выход"]:
             self.assertIn(text, read)
