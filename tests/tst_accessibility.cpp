@@ -29,10 +29,14 @@ void recordEvent(QAccessibleEvent *event)
     if (event->type() == QAccessible::Announcement)
         announced = static_cast<QAccessibleAnnouncementEvent *>(event)->message();
 #else
-    // Readers speak a notification that is shown, and braille only the labels in it.
+    // Readers speak a notification reported shown, and braille only the labels in it. In a
+    // status bar they name no role before it and need it on the screen no more than its bar:
+    // one that is there takes a place and a line of its own in a review of the window.
     if (QAccessibleInterface *shown = event->accessibleInterface();
         event->type() == QAccessible::ObjectShow && shown &&
-        shown->role() == QAccessible::Notification) {
+        shown->role() == QAccessible::Notification &&
+        shown->parent()->role() == QAccessible::StatusBar &&
+        !static_cast<QWidget *>(shown->parent()->object())->isVisible()) {
         for (int i = 0; i < shown->childCount(); ++i) {
             if (shown->child(i)->role() == QAccessible::StaticText)
                 announced += shown->child(i)->text(QAccessible::Name);
@@ -329,6 +333,58 @@ private slots:
         QCOMPARE(form->Memo1->accessibleName(), QStringLiteral("Вопрос 2 из 10"));
         QCOMPARE(lastFocus(), form.get());
         QVERIFY(window->state().focused);
+    }
+
+    // Readers move their attention to the result's heading as it changes only from the window:
+    // the focus leaves the tenth's button for it before, with the box between or not.
+    void resultComesUpAfterTheFocus_data()
+    {
+        QTest::addColumn<bool>("right");
+        QTest::newRow("right tenth") << true;
+        QTest::newRow("wrong tenth") << false;
+    }
+    void resultComesUpAfterTheFocus()
+    {
+        QFETCH(bool, right);
+        MessageBoxCloser closer;
+        for (int k = 1; k < 10; ++k)
+            driver.pressNext();
+        driver.key(Qt::Key_Tab);
+        QCOMPARE(FormDriver::focusName(), QStringLiteral("Button10"));
+        if (right)
+            form->radioButtons()[phystest::questionAt(10).correctOption - 1]->setChecked(true);
+        raised.clear();
+        driver.key(Qt::Key_Return);
+        QCOMPARE(closer.seen.size(), right ? 9 : 10);
+        const auto heading = std::find_if(raised.begin(), raised.end(), [this](const Raised &r) {
+            return r.object == form->Label11 && r.type == QAccessible::NameChanged;
+        });
+        QVERIFY(heading != raised.end());
+        const auto focus =
+            std::find_if(std::make_reverse_iterator(heading), raised.rend(),
+                         [](const Raised &r) { return r.type == QAccessible::Focus; });
+        QVERIFY(focus != raised.rend());
+        QCOMPARE(focus->object, form.get());
+    }
+
+    // No control claims a popup, a state or a selection it lacks: readers say each one.
+    void claimsOnlyWhatItHas()
+    {
+        form->Edit1->setText(QStringLiteral("Ivanov"));
+        form->Edit1->selectAll();
+        QList<QAccessibleInterface *> pending{QAccessible::queryAccessibleInterface(form.get())};
+        while (!pending.isEmpty()) {
+            QAccessibleInterface *node = pending.takeLast();
+            const QAccessible::State state = node->state();
+            const QByteArray name = node->object()->objectName().toUtf8();
+            QVERIFY2(!state.hasPopup && !state.expandable && !state.selectable && !state.selected,
+                     name);
+            for (int i = 0; i < node->childCount(); ++i)
+                pending << node->child(i);
+        }
+        const QAccessible::State field =
+            QAccessible::queryAccessibleInterface(form->Edit1)->state();
+        QVERIFY(field.selectableText && field.editable);
     }
 
     void theBoxReadsAsAnAlert()

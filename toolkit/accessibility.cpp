@@ -149,8 +149,8 @@ QAccessibleInterface *controlAccessible(const QString &, QObject *object)
         return new BoxLabelAccessible(label);
     if (auto *box = qobject_cast<QDialog *>(object))
         return new ControlAccessible(box, QAccessible::AlertMessage);
-    if (QWidget *carrier = announcementCarrier(object))
-        return new ControlAccessible(carrier, QAccessible::Notification);
+    if (const QAccessible::Role role = announcementRole(object); role != QAccessible::NoRole)
+        return new ControlAccessible(static_cast<QWidget *>(object), role);
     return nullptr;
 }
 

@@ -225,9 +225,9 @@ public:
         QAccessible::State state = ControlAccessible::state();
         state.editable = !edit()->isReadOnly();
         state.readOnly = edit()->isReadOnly();
-        state.selectable = true;
-        state.selected = edit()->hasSelectedText();
-        state.hasPopup = true; // the context menu
+        // Its text is selectable, not the field among others; its context menu is no popup
+        // that it opens as a combo box or a menu button does.
+        state.selectableText = true;
         return state;
     }
 

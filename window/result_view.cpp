@@ -43,6 +43,9 @@ void TForm1::Button10Click(TObject *Sender)
     if (!answersQuestionOnShow(Sender))
         return;
     scoreSelectedOption();
+    // The focus leaves the pressed button for the window before the result comes up: a reader
+    // goes to the heading as it changes only from the window.
+    Button10->hide();
     Label11->show();
     Label11->setCaption(QString::fromStdString(phystest::resultHeading(m_run.registrant())));
     Label2->show();
@@ -55,7 +58,6 @@ void TForm1::Button10Click(TObject *Sender)
     Label3->setCaption(QString::number(m_run.correctCount()));
     if (const auto grade = phystest::gradeFor(m_run.correctCount()))
         Label6->setCaption(QString::fromStdString(*grade));
-    Button10->hide();
     // One utterance, in sentences, with the count kept to the sentence it ends.
     announce(Label11, QStringLiteral("%1. %2 %3. %4%5")
                           .arg(Label11->displayedCaption().trimmed(), Label2->displayedCaption(),

@@ -57,6 +57,7 @@ LABELS = shown_captions("TLabel")
 BUTTONS = shown_captions("TButton", "TBitBtn")
 
 EVENTS = []  # texts announced to the client, oldest first
+CARRIERS = []  # the notifications that carried them, where one does
 NAMES = ("Ivanov", "Petr", "Ilich")
 
 
@@ -87,6 +88,7 @@ def record_announcement(event):
     if event.type == "object:announcement":
         EVENTS.append(event.any_data)
     elif event.detail1 and event.source.getRole() == pyatspi.ROLE_NOTIFICATION:
+        CARRIERS.append(event.source)
         EVENTS.append("".join(label.name for label in event.source
                               if label.getRole() in (pyatspi.ROLE_LABEL, pyatspi.ROLE_STATIC)))
 
@@ -211,7 +213,7 @@ class ReaderCase(unittest.TestCase):
             while pending:
                 parent, node = pending.pop()
                 names = [n for n in as_listed(parent) if CONTROLS[n]["parent"] == parent]
-                listed = [c for c in children(node) if c.getRole() != pyatspi.ROLE_NOTIFICATION]
+                listed = [c for c in children(node) if c.getRole() != pyatspi.ROLE_STATUS_BAR]
                 for name, child in zip(names, listed):
                     found[name] = child
                     if CONTROLS[name]["kind"] == "TPanel":
@@ -298,7 +300,7 @@ class AtspiTest(ReaderCase):
         wait_until(lambda: getattr(x.input_focus(), "id", None) == box.id, TIMEOUT,
                    "the message box to take the keyboard focus")
         pump()
-        del EVENTS[:]
+        del EVENTS[:], CARRIERS[:]
         x.key("Return")
         self.app.wait_until_gone(box)
 
@@ -307,6 +309,10 @@ class AtspiTest(ReaderCase):
                      f"the next question announced ({ANNOUNCING})")
         except TimeoutError as e:
             self.fail(f"{e}; announced: {EVENTS}")
+        # What carried it shows nowhere, as the client keeps its states: a tool that tracks the
+        # objects showing would take it for a control at the screen's corner.
+        pump()
+        self.assertFalse([c for c in CARRIERS if showing(c)], self.tree())
         # Question 1 is announced at start, never kept as the window's description.
         window.clear_cache()
         self.assertEqual(window.description, "")

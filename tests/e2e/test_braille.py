@@ -26,8 +26,8 @@ sys.dont_write_bytecode = True  # runs from the source tree; leave no __pycache_
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import test_orca  # noqa: E402
 from atspibus import start_daemon  # noqa: E402
-from phystestwindow import QUESTIONS, TITLE, WM_CLASS  # noqa: E402
-from test_orca import NEXT, OrcaSession, Typed  # noqa: E402
+from phystestwindow import QUESTIONS, WM_CLASS  # noqa: E402
+from test_orca import NEXT, OrcaSession  # noqa: E402
 from xsession import Program, end_process, wait_until  # noqa: E402
 
 PHYSTEST = None  # set from the command line
@@ -214,12 +214,7 @@ class BrailleTest(OrcaSession):
         app.wait_for_main_window()
         self.assert_read("start", [], NEXT, asked(1))
 
-        self.step("Tab to the exit button", ["Tab"], "Выход")
-        self.step("Tab to the memo", ["Tab"], "text")
-        self.step("Tab to the surname", ["Tab"], "Фамилия")
-        for name, field in (("Ivanov", "Имя"), ("Ivan", "Отчество"), ("Ivanovich", "ОК")):
-            self.step(f"type, Tab to {field}", [Typed(name), "Tab"], field)
-        self.step("Space: accepted", ["space"], TITLE)
+        self.register_by_keys()
         # Question 1 right, by the arrow keys from the next button: question 2 comes with no box.
         self.step("Tab to the next button", ["Tab"], NEXT)
         self.step("Up to option 5", ["Up"], "Испарение")

@@ -36,9 +36,12 @@ TIMEOUT = 20.0
 
 NEXT = "Далее  >>"
 STEM_1_START = STEM_1.partition(" \n")[0]  # what is heard of it: the first line
-# Right only for question 1.
+# One answer right: question 1's, or the tenth's.
 RESULT = ("Результат тестирования - Ivanov Ivan Ivanovich. "
           "Из 10 предложенных вопросов вы ответили на 1. Ваша оценка - 2")
+# What Orca would say, in its English, of what the window has not: the role of what carries an
+# announcement, never to be heard or reviewed as itself, and a popup, which no control opens.
+NEVER_SAID = ("notification", "popup")
 # Orca's echo of the keys its own commands are on, in its English.
 KEY_ECHOES = {"return ", "plus ", "dash "}
 # Flat review goes down at most this many lines: the window has fewer.
@@ -277,6 +280,7 @@ class OrcaSession(unittest.TestCase):
                 print(f"   braille: {line}", file=sys.stderr)
         for text in once:
             self.assertEqual(sum(s.count(text) for s in said), 1, f"{text!r} once in {said!r}")
+        self.assert_names_none(said, NEVER_SAID)
         return said
 
     def command(self, keys, timeout=5.0):
@@ -346,9 +350,19 @@ class OrcaSession(unittest.TestCase):
         self.assertRegex(read, r"Ваша оценка - +2\b", f"the grade by {how}")
 
     def assert_names_none(self, said, texts):
-        """None of the texts, those of hidden controls, is in what was said."""
+        """None of the texts, those of hidden controls or words never to be heard, is in what
+        was said."""
         for text in texts:
             self.assertFalse([s for s in said if text in s], f"{text!r} named in {said!r}")
+
+    def register_by_keys(self):
+        """From the first next button to the three names registered, refused none."""
+        self.step("Tab to the exit button", ["Tab"], "Выход")
+        self.step("Tab to the memo", ["Tab"], "text")
+        self.step("Tab to the surname", ["Tab"], "Фамилия")
+        for name, field in (("Ivanov", "Имя"), ("Ivan", "Отчество"), ("Ivanovich", "ОК")):
+            self.step(f"type, Tab to {field}", [Typed(name), "Tab"], field)
+        self.step("Space: accepted", ["space"], TITLE)
 
     def dismiss_box_then_hear(self, text):
         """The box goes, then text is heard with nothing before it that names a hidden button."""
@@ -358,7 +372,7 @@ class OrcaSession(unittest.TestCase):
 
 
 class OrcaTest(OrcaSession):
-    def test_whole_test_by_keys(self):
+    def start_program(self):
         # The program's environment is the private session's alone.
         env = dict.fromkeys(os.environ)
         env.update(self.env)
@@ -366,6 +380,34 @@ class OrcaTest(OrcaSession):
         self.addCleanup(app.close)
         app.wait_for_main_window()
         self.step("start", [], TITLE, "Вопрос 1 из 10. " + STEM_1_START, NEXT)
+        return app
+
+    def answer_wrong(self, k):
+        """None chosen at question k: the box, then the next question or the result."""
+        self.step(f"Tab to next button {k}", ["Tab"], NEXT)
+        self.step(f"Return: wrong {k}", ["Return"], "alert", "OK", once=("Вы ошиблись!",))
+        self.dismiss_box_then_hear(f"Вопрос {k + 1} из 10. " if k < 10 else RESULT)
+
+    def assert_result_rereadable(self, route):
+        """The result is read again by where-am-I, say-all and flat review, and nothing of the
+        question area gone."""
+        where, said_all, lines = self.review(f"the result, {route}")
+        gone = [NEXT, *QUESTIONS[9]["options"], QUESTIONS[9]["stem"].split()[0]]
+        self.assert_names_none(where + said_all, gone)
+        self.assert_names_none(lines, gone + list(NEVER_SAID))
+        self.assert_result_in(lines, f"flat review, {route}")
+        self.assert_result_in(said_all, f"say-all, {route}")
+        # Orca 43 puts its attention on the heading as it changes; Orca 48 stays on the window.
+        if orca_release() < 48:
+            self.assertIn("Результат тестирования - Ivanov Ivan Ivanovich", " ".join(where),
+                          f"where-am-I, {route}")
+
+    def close_expecting_0(self, app):
+        self.server.delete_window(app.main_window)
+        self.assertEqual(app.wait_exit(10), 0, app.output())
+
+    def test_whole_test_by_keys(self):
+        app = self.start_program()
 
         # Register, refused once for the empty patronymic.
         self.step("Tab to the exit button", ["Tab"], "Выход")
@@ -411,28 +453,32 @@ class OrcaTest(OrcaSession):
         self.assert_reads_in_order(said_all, [STEM_2, *QUESTIONS[1]["options"]], "at question 2")
         self.assert_names_none(where, [NEXT, "ОК"])
         self.assertEqual(sum(NEXT in line for line in lines), 1, lines)
-        self.assert_names_none(lines, ["ОК", "Регистрационная форма"])
+        self.assert_names_none(lines, ["ОК", "Регистрационная форма", *NEVER_SAID])
         read = " ".join(lines)
         for text in [STEM_2.split()[0], *QUESTIONS[1]["options"], "Выход"]:
             self.assertIn(text, read)
 
         # Then none chosen: wrong, with the box each time, up to the result.
         for k in range(2, 11):
-            self.step(f"Tab to next button {k}", ["Tab"], NEXT)
-            self.step(f"Return: wrong {k}", ["Return"], "alert", "OK", once=("Вы ошиблись!",))
-            self.dismiss_box_then_hear(f"Вопрос {k + 1} из 10. " if k < 10 else RESULT)
-        # The result is read again, and nothing of the question area gone.
-        where, said_all, lines = self.review("the result")
-        gone = [NEXT, *QUESTIONS[9]["options"], QUESTIONS[9]["stem"].split()[0]]
-        self.assert_names_none(where + said_all, gone)
-        self.assert_names_none(lines, gone)
-        self.assert_result_in(lines, "flat review")
-        self.assert_result_in(said_all, "say-all")
-        # Orca 43 puts its attention on the heading as it changes; Orca 48 stays on the window.
-        if orca_release() < 48:
-            self.assertIn("Результат тестирования - Ivanov Ivan Ivanovich", " ".join(where))
-        self.server.delete_window(app.main_window)
-        self.assertEqual(app.wait_exit(10), 0, app.output())
+            self.answer_wrong(k)
+        self.assert_result_rereadable("after a wrong tenth")
+        self.close_expecting_0(app)
+
+    def test_result_after_a_right_tenth(self):
+        # No box comes between the tenth's button and the result: the focus leaves the hidden
+        # button for the window with the result coming up.
+        app = self.start_program()
+        self.register_by_keys()
+        for k in range(1, 10):
+            self.answer_wrong(k)
+        self.step("Tab to next button 10", ["Tab"], NEXT)
+        right = QUESTIONS[9]["right"]
+        self.step(f"Up to option {right}", ["Up"] * (6 - right),
+                  QUESTIONS[9]["options"][right - 1], "selected")
+        self.step("Tab back to next button 10", ["Tab"], NEXT)
+        self.step("Return: right 10", ["Return"], RESULT)
+        self.assert_result_rereadable("after a right tenth")
+        self.close_expecting_0(app)
 
 
 if __name__ == "__main__":
