@@ -9,6 +9,7 @@ Usage: test_startup.py PATH_TO_PHYSTEST [unittest options]
 
 import glob
 import os
+import re
 import shutil
 import signal
 import socket
@@ -201,19 +202,11 @@ class DesktopTest(unittest.TestCase):
     def test_resource_limits(self):
         # Qt alone froze its window at its first paint or before at 100 to 300 MB of address
         # space, for want of threads, froze at 16 descriptors and GLib aborted below.
-        runs = [("as", 100 * 10**6), ("as", 300 * 10**6), ("nofile", 16)]
+        runs = [("as", 300 * 10**6), ("nofile", 16)]
         ends = [("as", 90 * 10**6), ("nofile", 12), ("nofile", 8)]
         if "ASAN_OPTIONS" in os.environ:
             # AddressSanitizer reserves terabytes of address space as it starts.
-            runs, ends = runs[2:], ends[1:]
-        for limit, value in runs:
-            with self.subTest(limit=limit, value=value):
-                app = self.start(["prlimit", f"--{limit}={value}", PHYSTEST])
-                self.assertTrue(settled_capture(self.server, app.main_window, blank_allowed=False))
-                self.box_comes_and_goes(app)
-                app.click(*EXIT)
-                self.assertEqual(app.wait_exit(10), 0, app.output())
-                app.close()
+            runs, ends = runs[1:], ends[1:]
         env = dict(os.environ, **self.server.env)
         ways = {limit: ["prlimit", f"--{limit}={value}"] for limit, value in ends}
         if os.geteuid() == 0:
@@ -232,6 +225,19 @@ class DesktopTest(unittest.TestCase):
                 self.assertEqual(done.returncode, 1, said)
                 self.assertEqual(len(said), 1, said)
                 self.assertRegex(said[0], "too (few|little)|could not be started")
+                # The address space the program says it needs, which its libraries make
+                # larger on one release than on another, must be enough: just above it, the
+                # window comes up and works.
+                if needed := re.search(r"(\d+) MB are needed", said[0]):
+                    runs.insert(0, ("as", (int(needed[1]) + 2) << 20))
+        for limit, value in runs:
+            with self.subTest(limit=limit, value=value):
+                app = self.start(["prlimit", f"--{limit}={value}", PHYSTEST])
+                self.assertTrue(settled_capture(self.server, app.main_window, blank_allowed=False))
+                self.box_comes_and_goes(app)
+                app.click(*EXIT)
+                self.assertEqual(app.wait_exit(10), 0, app.output())
+                app.close()
 
     def test_main_window_destroyed_by_another_client(self):
         app = self.start()
