@@ -4,6 +4,8 @@
 
 #include <QPlainTextEdit>
 
+class QAccessibleInterface;
+
 // A multi-line text box that the person may edit: words wrap at its width, no scroll bars, and
 // Tab leaves it.
 class TMemo : public TWinControl<QPlainTextEdit>
@@ -19,3 +21,6 @@ protected:
     bool canInsertFromMimeData(const QMimeData *source) const override;
     void insertFromMimeData(const QMimeData *source) override;
 };
+
+// The memo as readers see it: its interface, made when Qt asks for one.
+QAccessibleInterface *accessibleOf(TMemo *memo);
