@@ -1,6 +1,7 @@
 #include "memo.h"
 
 #include "accessiblecontrol.h"
+#include "platform/qtrelease.h"
 
 #include <QMimeData>
 #include <QTextBlock>
@@ -141,11 +142,6 @@ private:
     }
 };
 
-bool hasFormats(const QMimeData *source)
-{
-    return source && !source->formats().isEmpty();
-}
-
 } // namespace
 
 TMemo::TMemo(QWidget *parent) : TWinControl<QPlainTextEdit>(parent)
@@ -158,12 +154,12 @@ TMemo::TMemo(QWidget *parent) : TWinControl<QPlainTextEdit>(parent)
 
 bool TMemo::canInsertFromMimeData(const QMimeData *source) const
 {
-    return hasFormats(source) && QPlainTextEdit::canInsertFromMimeData(source);
+    return insertableSource(source) && QPlainTextEdit::canInsertFromMimeData(source);
 }
 
 void TMemo::insertFromMimeData(const QMimeData *source)
 {
-    if (hasFormats(source))
+    if (insertableSource(source))
         QPlainTextEdit::insertFromMimeData(source);
 }
 

@@ -16,8 +16,7 @@ public:
     explicit TMemo(QWidget *parent);
 
 protected:
-    // Qt 6.4 reads the first format of a pasted or dropped source without looking whether it
-    // has one, and under X11 the clipboard with no owner gives a source with none: a crash.
+    // Only a source that Qt's release can take safely.
     bool canInsertFromMimeData(const QMimeData *source) const override;
     void insertFromMimeData(const QMimeData *source) override;
 };
