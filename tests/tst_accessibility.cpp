@@ -469,6 +469,28 @@ private slots:
         }
         QCOMPARE(places, (QStringList{"1/5", "2/5", "3/5", "4/5", "5/5"}));
     }
+
+    void headingOfTheFirstLevel()
+    {
+        auto *attributes =
+            QAccessible::queryAccessibleInterface(form->Label11)->attributesInterface();
+        QVERIFY(attributes);
+        QVERIFY(attributes->attributeKeys() == QList{QAccessible::Attribute::Level});
+        QCOMPARE(attributes->attributeValue(QAccessible::Attribute::Level), QVariant(1));
+    }
+
+    // Qt names the relation of the other object to this one: the text read next flows from the
+    // stem, and nothing is given as flowing to it.
+    void readingOrderGivenAsFlowsFrom()
+    {
+        QObject *next = nextInReading(form->Memo1);
+        QVERIFY(next);
+        const auto related = QAccessible::queryAccessibleInterface(form->Memo1)
+                                 ->relations(QAccessible::FlowsFrom | QAccessible::FlowsTo);
+        QCOMPARE(related.size(), 1);
+        QVERIFY(related.first().second == QAccessible::Relation(QAccessible::FlowsFrom));
+        QCOMPARE(related.first().first->object(), next);
+    }
 #endif
 
     void arrowsFromTheNextButton()

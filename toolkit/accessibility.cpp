@@ -1,12 +1,15 @@
 #include "accessibility.h"
 
 #include "accessiblecontrol.h"
+#include "edit.h"
 #include "form.h"
 #include "image.h"
 #include "label.h"
+#include "memo.h"
 #include "panel.h"
 #include "platform/announcement.h"
 #include "platform/atspi.h"
+#include "platform/readeranswers.h"
 #include "platform/uia.h"
 #include "readerview.h"
 
@@ -57,21 +60,6 @@ protected:
 
 private:
     const TLabel *label() const { return static_cast<const TLabel *>(widget()); }
-
-#if PHYSTEST_QT_HAS_OBJECT_ATTRIBUTES
-public:
-    QList<QAccessible::Attribute> attributeKeys() const override
-    {
-        if (role() == QAccessible::Heading)
-            return {QAccessible::Attribute::Level};
-        return {};
-    }
-    QVariant attributeValue(QAccessible::Attribute key) const override
-    {
-        return key == QAccessible::Attribute::Level && role() == QAccessible::Heading ? QVariant(1)
-                                                                                      : QVariant();
-    }
-#endif
 };
 
 // A box's message or its icon, read as Qt reads a label; its rectangle is the widget's.
@@ -131,8 +119,12 @@ private:
 
 QAccessibleInterface *controlAccessible(const QString &, QObject *object)
 {
-    if (QAccessibleInterface *acting = actingControlAccessible(object))
-        return acting;
+    if (auto *edit = dynamic_cast<TEdit *>(object))
+        return accessibleOf(edit);
+    if (auto *memo = dynamic_cast<TMemo *>(object))
+        return accessibleOf(memo);
+    if (QAccessibleInterface *button = buttonAccessible(object))
+        return button;
     if (auto *label = dynamic_cast<TLabel *>(object))
         return new LabelAccessible(label);
     if (auto *image = dynamic_cast<TImage *>(object))
@@ -159,7 +151,8 @@ QAccessibleInterface *controlAccessible(const QString &, QObject *object)
 void installAccessibility()
 {
     QAccessible::installFactory(controlAccessible);
-    keepReadersViewCurrent(shownOptionsBeside, nextInReading);
+    answerReadersFrom(shownOptionsBeside, nextInReading);
+    keepReadersViewCurrent();
 }
 
 void readAsHeading(TLabel *label)

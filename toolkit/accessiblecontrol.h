@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/qtrelease.h"
+#include "platform/readeranswers.h"
 
 #include <QAccessibleWidget>
 
@@ -30,6 +30,42 @@ protected:
 
 private:
     bool underBox() const;
+};
+
+// A text control of the toolkit, whose text and editing go through the control itself.
+class TextAccessible : public ControlAccessible,
+                       public QAccessibleTextInterface,
+                       public QAccessibleEditableTextInterface
+{
+public:
+    explicit TextAccessible(QWidget *control)
+        : ControlAccessible(control, QAccessible::EditableText)
+    {
+    }
+
+    void *interface_cast(QAccessible::InterfaceType type) override
+    {
+        if (type == QAccessible::TextInterface)
+            return static_cast<QAccessibleTextInterface *>(this);
+        if (type == QAccessible::EditableTextInterface)
+            return static_cast<QAccessibleEditableTextInterface *>(this);
+        return ControlAccessible::interface_cast(type);
+    }
+
+    void addSelection(int start, int end) override { setSelection(0, start, end); }
+    void scrollToSubstring(int start, int) override { setCursorPosition(start); }
+    QString attributes(int offset, int *start, int *end) const override
+    {
+        *start = *end = offset;
+        return {};
+    }
+    void deleteText(int start, int end) override { replaceText(start, end, {}); }
+    void insertText(int offset, const QString &text) override { replaceText(offset, offset, text); }
+
+protected:
+    // Qt's bridge stretches a text to the length a client gives, past what came over the bus,
+    // with characters never sent; a text on the bus holds no NUL.
+    static QString asSent(const QString &text) { return text.left(text.indexOf(QChar(u'\0'))); }
 };
 
 // A text that is drawn and never edited, a label's or an option button's caption: readers read
@@ -72,29 +108,14 @@ private:
     void layOut(QTextLayout &layout) const;
 };
 
-// What a control may tell of itself besides, as object attributes, where Qt passes them on.
-#if PHYSTEST_QT_HAS_OBJECT_ATTRIBUTES
-using ObjectAttributes = QAccessibleAttributesInterface;
-#else
-struct ObjectAttributes
-{
-};
-#endif
+// A point in the pixels readers work in, in the screen's device-independent pixels where the
+// control lies, and a rectangle there in readers' pixels: Qt scales about the top-left corner of
+// the screen, which keeps its place.
+QPoint fromScreenPixels(QPoint point, const QWidget *control);
+QRect toScreenPixels(const QRect &rect, const QWidget *control);
 
-// The control's object attributes as the interface of that type, where Qt asks for them.
-inline void *asInterface([[maybe_unused]] QAccessible::InterfaceType type,
-                         [[maybe_unused]] ObjectAttributes *attributes)
-{
-#if PHYSTEST_QT_HAS_OBJECT_ATTRIBUTES
-    if (type == QAccessible::AttributesInterface)
-        return attributes;
-#endif
-    return nullptr;
-}
-
-// The interfaces of the windowed controls that act on requests: the buttons and the text
-// fields; none for another object.
-QAccessibleInterface *actingControlAccessible(QObject *object);
+// The interface of a push button or an option button; none for another object.
+QAccessibleInterface *buttonAccessible(QObject *object);
 
 // The option buttons shown beside an option button, itself among them, in the order of the form:
 // the set readers give its place in.

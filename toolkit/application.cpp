@@ -2,6 +2,7 @@
 
 #include "accessibility.h"
 #include "platform/startup.h"
+#include "platform/windows.h"
 #include "showmessage.h"
 
 #include <QFileInfo>
@@ -44,13 +45,7 @@ TApplication::TApplication(char *programName, const QSize &mainFormClientSize)
     // The title must be known before the first window is created: X11 fixes the window
     // class from it then. Qt puts the file name in place of an empty one, which the class
     // needs, but the box captions are to be empty then.
-#ifdef Q_OS_WIN
-    // Windows gives argv[0] in the ANSI code page, which cannot hold every file name; Qt takes
-    // the program's path from the wide module name.
-    programTitle = applicationTitle(applicationFilePath());
-#else
-    programTitle = applicationTitle(QFile::decodeName(programName));
-#endif
+    programTitle = applicationTitle(programPath(programName));
     setApplicationName(programTitle);
     setMessageBoxCaption(programTitle);
     // Wayland docks find the icon through the installed desktop entry of this name, which is

@@ -4,6 +4,8 @@
 
 #include <QPlainTextEdit>
 
+class QAccessibleInterface;
+
 // A multi-line text box that the person may edit: words wrap at its width, no scroll bars, and
 // Tab leaves it.
 class TMemo : public TWinControl<QPlainTextEdit>
@@ -14,8 +16,10 @@ public:
     explicit TMemo(QWidget *parent);
 
 protected:
-    // Qt 6.4 reads the first format of a pasted or dropped source without looking whether it
-    // has one, and under X11 the clipboard with no owner gives a source with none: a crash.
+    // Only a source that Qt's release can take safely.
     bool canInsertFromMimeData(const QMimeData *source) const override;
     void insertFromMimeData(const QMimeData *source) override;
 };
+
+// The memo as readers see it: its interface, made when Qt asks for one.
+QAccessibleInterface *accessibleOf(TMemo *memo);

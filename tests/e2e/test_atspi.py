@@ -137,10 +137,14 @@ def dump(node, depth=0):
     return lines
 
 
+def attributes_of(node):
+    return dict(a.split(":", 1) for a in node.getAttributes())
+
+
 def place_in_set(node):
     """An option's place in its set and the set's size as readers find them: from its attributes,
     else from the members of its set, which are given last first."""
-    attributes = dict(a.split(":", 1) for a in node.getAttributes())
+    attributes = attributes_of(node)
     if "posinset" in attributes:
         return int(attributes["posinset"]), int(attributes["setsize"])
     for relation in node.getRelationSet():
@@ -269,6 +273,11 @@ class AtspiTest(ReaderCase):
         with self.subTest("buttons"):
             buttons = self.of_role(nodes, pyatspi.ROLE_PUSH_BUTTON)
             self.assertEqual([n.name for n in buttons], BUTTONS, tree)
+        with self.subTest("heading"):
+            # The result's, hidden until then, of the first level, which readers say.
+            heading = self.controls()["Label11"]
+            self.assertEqual((heading.getRole(), attributes_of(heading).get("level")),
+                             (pyatspi.ROLE_HEADING, "1"))
         with self.subTest("texts"):
             # The memo first, named by the question it holds, then the registration entries, all
             # read through the Text interface.

@@ -1,5 +1,6 @@
 #include "platform/atspi.h"
 #include "platform/qtrelease.h"
+#include "platform/readeranswers.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -23,9 +24,6 @@
 #endif
 
 namespace {
-
-OptionSet optionSetOf = nullptr;
-NextInReading nextInReadingOf = nullptr;
 
 #ifdef PHYSTEST_ATSPI
 // Qt's AT-SPI bridge reports a control shown or hidden as a change of "showing" alone. The
@@ -164,13 +162,11 @@ bool answeredAsRelations(QAccessibleInterface *accessible, const QDBusMessage &m
         }
     }
 #if !PHYSTEST_QT_HAS_OBJECT_ATTRIBUTES
-    // A heading's level, which readers otherwise present as 0: the toolkit's headings are all of
-    // the first level.
     if (message.interface() == QLatin1String("org.a11y.atspi.Accessible") &&
         message.member() == QLatin1String("GetAttributes") &&
         accessible->role() == QAccessible::Heading) {
         connection.send(message.createReply(QVariant::fromValue(
-            QMap<QString, QString>{{QStringLiteral("level"), QStringLiteral("1")}})));
+            QMap<QString, QString>{{QStringLiteral("level"), QString::number(headingLevel)}})));
         return true;
     }
 #endif
@@ -292,10 +288,8 @@ private:
 
 } // namespace
 
-void keepReadersViewCurrent(OptionSet setOf, NextInReading nextOf)
+void keepReadersViewCurrent()
 {
-    optionSetOf = setOf;
-    nextInReadingOf = nextOf;
 #ifdef PHYSTEST_ATSPI
     qApp->installEventFilter(new VisibilityReporter(qApp));
     static BridgeFrontInstaller front;

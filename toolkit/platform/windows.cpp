@@ -1,5 +1,8 @@
 #include "platform/windows.h"
 
+#include <QCoreApplication>
+#include <QFile>
+#include <QPalette>
 #include <QWidget>
 
 #ifdef Q_OS_WIN
@@ -38,3 +41,22 @@ void keepDialogFrameOnWindows(QWidget *window)
 void keepDialogFrameOnWindows(QWidget *) {}
 
 #endif
+
+QColor hotLightColor([[maybe_unused]] const QPalette &palette)
+{
+#ifdef Q_OS_WIN
+    const COLORREF hot = GetSysColor(COLOR_HOTLIGHT);
+    return QColor(GetRValue(hot), GetGValue(hot), GetBValue(hot));
+#else
+    return palette.color(QPalette::Link);
+#endif
+}
+
+QString programPath([[maybe_unused]] const char *programName)
+{
+#ifdef Q_OS_WIN
+    return QCoreApplication::applicationFilePath();
+#else
+    return QFile::decodeName(programName);
+#endif
+}
