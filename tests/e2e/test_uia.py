@@ -255,5 +255,7 @@ if __name__ == "__main__":
     # fails a test that never ran.
     failed = len({getattr(test, "test_case", test).id()
                   for test, _ in result.failures + result.errors})
-    print(f"{max(0, result.testsRun - failed)} passed, {failed} failed", file=sys.stderr)
+    skipped = len(result.skipped)
+    print(f"{max(0, result.testsRun - failed - skipped)} passed, {failed} failed, "
+          f"{skipped} skipped", file=sys.stderr)
     sys.exit(1 if failed or not result.wasSuccessful() else 0)

@@ -127,6 +127,8 @@ static int manifest(const wchar_t *file)
 
 int main(void)
 {
+    // In the program's pixels, not in those Windows gives a program that knows no scale.
+    SetProcessDPIAware();
     int argc;
     wchar_t **argv = CommandLineToArgvW(GetCommandLineW(), &argc);
     if (argc == 2 && wcscmp(argv[1], L"geometry") == 0)
