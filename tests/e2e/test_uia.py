@@ -49,8 +49,10 @@ def parse_tree(out):
             windows.append(((int(fields[1]), int(fields[2])), []))
             continue
         depth, kind, name, ident, left, top, width, height, enabled, offscreen, focused = fields
+        # Qt 6.8 begins an AutomationId with the application object's class; Qt 6.4 does not.
+        ident = unescape(ident).removeprefix("QApplication.")
         windows[-1][1].append({
-            "depth": int(depth), "type": int(kind), "name": unescape(name), "id": unescape(ident),
+            "depth": int(depth), "type": int(kind), "name": unescape(name), "id": ident,
             "rect": [int(left), int(top), int(width), int(height)], "enabled": enabled == "1",
             "offscreen": offscreen == "1", "focused": focused == "1"})
     return windows
