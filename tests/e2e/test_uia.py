@@ -21,7 +21,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from phystestwindow import (CONTROLS, MISSING_NAMES, QUESTIONS, WRONG_1,  # noqa: E402
                             dismiss_box, settled_capture)
 from test_wine import HERE, TIMEOUT, Wine, take_test  # noqa: E402
-from xsession import Program  # noqa: E402
+from xsession import Program, run_tests  # noqa: E402
 
 EXE = None  # set from the command line
 
@@ -252,12 +252,4 @@ if __name__ == "__main__":
     if len(sys.argv) < 2 or sys.argv[1].startswith("-"):
         sys.exit(__doc__.strip())
     EXE = os.path.abspath(sys.argv.pop(1))
-    result = unittest.main(exit=False).result
-    # A test counts once, however many of its subtests failed; an error in a class's set-up
-    # fails a test that never ran.
-    failed = len({getattr(test, "test_case", test).id()
-                  for test, _ in result.failures + result.errors})
-    skipped = len(result.skipped)
-    print(f"{max(0, result.testsRun - failed - skipped)} passed, {failed} failed, "
-          f"{skipped} skipped", file=sys.stderr)
-    sys.exit(1 if failed or not result.wasSuccessful() else 0)
+    sys.exit(run_tests())

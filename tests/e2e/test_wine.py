@@ -34,7 +34,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from phystestwindow import (CLIENT, CONTROLS, EXIT, FIELDS, NEXT, OK, QUESTIONS, SCREEN,  # noqa: E402
                             TITLE, WM_CLASS, dismiss_box, option, settled_capture)
 from Xlib import X  # noqa: E402
-from xsession import Program, XServer, end_process, wait_until  # noqa: E402
+from xsession import Program, XServer, end_process, run_tests, wait_until  # noqa: E402
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 EXE = None  # set from the command line
@@ -869,12 +869,4 @@ if __name__ == "__main__":
     for name in ("PHYSTEST_LINUX", "PHYSTEST_INSTALLER", "PHYSTEST_MSI", "PHYSTEST_ZIP"):
         if not os.environ.get(name):
             sys.exit(f"{name} is not set")
-    result = unittest.main(exit=False).result
-    # A test counts once, however many of its subtests failed; an error in a class's set-up
-    # fails a test that never ran.
-    failed = len({getattr(test, "test_case", test).id()
-                  for test, _ in result.failures + result.errors})
-    skipped = len(result.skipped)
-    print(f"{max(0, result.testsRun - failed - skipped)} passed, {failed} failed, "
-          f"{skipped} skipped", file=sys.stderr)
-    sys.exit(1 if failed or not result.wasSuccessful() else 0)
+    sys.exit(run_tests())

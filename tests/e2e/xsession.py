@@ -14,7 +14,9 @@ import signal
 import struct
 import subprocess
 import tempfile
+import sys
 import time
+import unittest
 import zlib
 
 from Xlib import X, XK, Xatom, display as xdisplay, error as xerror
@@ -24,6 +26,19 @@ from Xlib.protocol import event as xevent
 POLL = 0.02
 # How long a client may take to pick up a changed keyboard mapping.
 KEYMAP_SETTLE = 0.25
+
+
+def run_tests():
+    """Runs the script's tests as unittest would, prints one line of the counts and gives the
+    exit status. A test counts once, however many of its subtests failed; an error in a class's
+    set-up fails a test that never ran."""
+    result = unittest.main(exit=False).result
+    failed = len({getattr(test, "test_case", test).id()
+                  for test, _ in result.failures + result.errors})
+    skipped = len(result.skipped)
+    print(f"{max(0, result.testsRun - failed - skipped)} passed, {failed} failed, "
+          f"{skipped} skipped", file=sys.stderr)
+    return 1 if failed or not result.wasSuccessful() else 0
 
 
 def wait_until(predicate, timeout, what):
